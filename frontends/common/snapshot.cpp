@@ -1,0 +1,151 @@
+#include "frontends/common/snapshot.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace frontend {
+
+Rgb displayed_frame(pc::Machine& m) {
+  Rgb f;
+  f.width = m.vga.display_width();
+  f.height = m.vga.display_height();
+  f.pixels.resize(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
+  m.vga.render_rgb(f.pixels.data(), m.now());
+  return f;
+}
+
+namespace {
+
+std::string temp_name(const std::string& path) { return path + ".tmp" + std::to_string(::getpid()); }
+
+bool finish(const std::string& tmp, const std::string& path, std::string& error) {
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    error = path + ": " + std::strerror(errno);
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const Rgb& frame, std::string& error) {
+  const std::string tmp = temp_name(path);
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<png_byte> row(static_cast<size_t>(frame.width) * 3);
+  volatile bool ok = png && info;
+  if (ok && setjmp(png_jmpbuf(png))) ok = false;
+  if (ok) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < frame.height; ++y) {
+      for (int x = 0; x < frame.width; ++x) {
+        const pc::u32 c = frame.pixels[static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)];
+        row[static_cast<size_t>(x) * 3] = static_cast<png_byte>(c >> 16);
+        row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>(c >> 8);
+        row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(c);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) {
+    error = path + ": the PNG could not be written";
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return finish(tmp, path, error);
+}
+
+bool write_text_file(const std::string& path, const std::string& text, std::string& error) {
+  const std::string tmp = temp_name(path);
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (std::fclose(f) != 0 || !wrote) {
+    error = path + ": could not be written";
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return finish(tmp, path, error);
+}
+
+namespace {
+void json_char(std::string& out, pc::u8 c) {
+  if (c == '"' || c == '\\') {
+    out += '\\';
+    out += static_cast<char>(c);
+  } else if (c >= 0x20 && c <= 0x7E) {
+    out += static_cast<char>(c);
+  } else {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+    out += buf;
+  }
+}
+}  // namespace
+
+std::string state_json(platform::System& sys) {
+  pc::Machine& m = sys.machine;
+  std::string j = "{";
+  const auto code = sys.exit_code();
+  j += "\"exited\": ";
+  j += sys.program_ended() ? "true" : "false";
+  j += ", \"exit_code\": ";
+  j += code ? std::to_string(*code) : "null";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3f", pc::ticks_to_ms(m.now()));
+  j += ", \"ms\": ";
+  j += buf;
+  j += ", \"video_mode\": " + std::to_string(sys.bios.video_mode());
+  const auto [row, col] = sys.bios.cursor();
+  j += ", \"cursor\": [" + std::to_string(row) + ", " + std::to_string(col) + "]";
+  j += ", \"display_start\": " + std::to_string(m.vga.crtc.start_address());
+  const auto& d = m.vga.dac.rgb[63];
+  j += ", \"dac63\": [" + std::to_string(d[0]) + ", " + std::to_string(d[1]) + ", " + std::to_string(d[2]) + "]";
+  j += ", \"pit0\": {\"mode\": " + std::to_string(m.pit.ch0.mode) + ", \"divisor\": " + std::to_string(m.pit.divisor()) + "}";
+  j += ", \"timer_vector_original\": ";
+  j += m.vector(0x08) == platform::Bios::timer_handler() ? "true" : "false";
+  j += ", \"bios_ticks\": " + std::to_string(sys.bios.ticks());
+  j += ", \"bells\": " + std::to_string(m.bells);
+  if (m.vga.layout == pc::VgaLayout::text80x25) {
+    const pc::u32 start = m.vga.crtc.start_address();
+    std::string text = "[", attrs = "[";
+    for (int r = 0; r < 25; ++r) {
+      text += r ? ", \"" : "\"";
+      attrs += r ? ", [" : "[";
+      for (int c = 0; c < 80; ++c) {
+        const pc::u32 addr = ((start + static_cast<pc::u32>(r * 80 + c)) * 2) & (pc::Vga::kTextSize - 1);
+        json_char(text, m.vga.text[addr]);
+        attrs += (c ? ", " : "") + std::to_string(m.vga.text[addr + 1]);
+      }
+      text += "\"";
+      attrs += "]";
+    }
+    j += ", \"text\": " + text + "]";
+    j += ", \"attrs\": " + attrs + "]";
+  } else {
+    j += ", \"text\": null, \"attrs\": null";
+  }
+  j += "}\n";
+  return j;
+}
+
+}  // namespace frontend

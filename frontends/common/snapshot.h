@@ -1,0 +1,26 @@
+// What a frontend can record of the machine: the displayed frame as a PNG, and the machine's
+// state as one JSON object. Files are written to a temporary name and renamed into place, so a
+// failed write leaves no partial file behind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace frontend {
+
+struct Rgb {
+  int width = 0, height = 0;
+  std::vector<pc::u32> pixels;  // 0xRRGGBB
+};
+
+Rgb displayed_frame(pc::Machine& m);
+
+// Both return false (and set `error`) when the file cannot be written.
+bool write_png(const std::string& path, const Rgb& frame, std::string& error);
+bool write_text_file(const std::string& path, const std::string& text, std::string& error);
+
+std::string state_json(platform::System& sys);
+
+}  // namespace frontend

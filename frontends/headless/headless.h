@@ -1,0 +1,41 @@
+// The scripted headless run: the whole program on the virtual PC with no display, in virtual
+// machine time, driven by a script of keys, waits, screenshots and state dumps.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pc/keys.h"
+#include "platform/system.h"
+
+namespace headless {
+
+// A problem with the launcher's input: an unknown token, an unreadable file, an unwritable
+// output. The message names the culprit; the launcher exits with status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Token {
+  enum class Kind { key, wait, shot, state } kind;
+  pc::u16 code = 0;      // key: scan << 8 | char, 0 when the BIOS stores nothing for it
+  pc::Ticks ticks = 0;   // wait
+  std::string path;      // shot, state
+};
+
+std::vector<Token> parse_script(const std::string& text);
+
+struct Options {
+  std::vector<Token> script;
+  std::optional<std::string> state_file;
+  platform::SystemConfig config;
+};
+
+// Runs the program to its end or to the end of the script; returns the launcher's exit status.
+// DOS standard output goes to `out`.
+int run(const Options& options, std::FILE* out);
+
+}  // namespace headless

@@ -1,0 +1,79 @@
+// The processor as a real-mode program sees it: INT n with a register file, port input and
+// output, memory by segment and offset, the interrupt flag and FLAGS, the string moves a 386
+// program uses for bulk fills, and the far jump an interrupt handler chains with. Every
+// operation is one step of the program on the machine: hardware interrupts that fall due are
+// delivered after it, never inside it.
+#pragma once
+
+#include "pc/machine.h"
+
+namespace platform {
+
+using pc::FarPtr;
+using pc::Regs;
+using pc::u16;
+using pc::u32;
+using pc::u8;
+
+class RealMode {
+ public:
+  explicit RealMode(pc::Machine& m) : m_(m) {}
+
+  void intr(u8 n, Regs& r) {
+    m_.software_interrupt(n, r);
+    m_.boundary();
+  }
+  u8 in8(u16 port) {
+    const u8 v = m_.in8(port);
+    m_.boundary();
+    return v;
+  }
+  void out8(u16 port, u8 v) {
+    m_.out8(port, v);
+    m_.boundary();
+  }
+  void out16(u16 port, u16 v) {
+    m_.out16(port, v);
+    m_.boundary();
+  }
+
+  u8 read8(u16 seg, u16 off) { return m_.read8(pc::linear(seg, off)); }
+  u16 read16(u16 seg, u16 off) { return m_.read16(pc::linear(seg, off)); }
+  void write8(u16 seg, u16 off, u8 v) {
+    m_.write8(pc::linear(seg, off), v);
+    m_.boundary_fast();
+  }
+  void write16(u16 seg, u16 off, u16 v) {
+    m_.write16(pc::linear(seg, off), v);
+    m_.boundary_fast();
+  }
+  // REP STOSD with DF clear: `count` doublewords of `value` from es:di on.
+  void rep_stosd(u16 es, u16 di, u32 value, u32 count);
+  // REP MOVSD with DF clear: `count` doublewords from ds:si to es:di.
+  void rep_movsd(u16 ds, u16 si, u16 es, u16 di, u32 count);
+
+  void cli() { m_.cli(); }
+  void sti() {
+    m_.sti();
+    m_.boundary();
+  }
+  u16 pushf() const { return m_.flags(); }
+  void popf(u16 v) {
+    m_.load_flags(v);
+    m_.boundary();
+  }
+
+  // JMP FAR from an interrupt handler: the target finishes the interrupt.
+  void jmp_far(FarPtr target, Regs& r) { m_.jump_far(target, r); }
+
+  // Waits for the start of the next vertical retrace (input status 1, bit 3), as a loop on
+  // port 3DAh would: while in a retrace, until it ends, then until the next one begins.
+  void wait_retrace() { m_.wait_until(m_.vga.next_retrace_start(m_.now())); }
+
+  pc::Machine& machine() { return m_; }
+
+ private:
+  pc::Machine& m_;
+};
+
+}  // namespace platform

@@ -1,0 +1,264 @@
+// The article menu, the line formatter, the viewer and saving.
+#include "shell/prog.h"
+
+namespace zurg {
+
+namespace rs = reader_state;
+
+u8 colour_class(u8 ch) {
+  if (ch >= 'A' && ch <= 'Z') return 10;
+  if (ch >= '0' && ch <= '9') return 11;
+  if (ch >= 'a' && ch <= 'z') return 2;
+  return 3;
+}
+
+namespace {
+
+// Sends a dollar-terminated string from ds:off to the teletype service; returns the offset past
+// its "$".
+u32 teletype_string(Prog& p, u32 off, u8 colour) {
+  Regs r;
+  r.set_ah(0x0E);
+  r.set_bl(colour);
+  for (;;) {
+    const u8 ch = p.get8(off++);
+    if (ch == '$') return off;
+    r.set_al(ch);
+    p.cpu.intr(0x10, r);
+  }
+}
+
+void draw_menu_list(Prog& p) {
+  p.set8(rs::menu_row, 0);
+  u32 title = image::kTitles;
+  u32 byline = image::kBylines;
+  p.cpu.wait_retrace();
+  while (p.get8(rs::menu_row) != 10) {
+    const u8 row = p.get8(rs::menu_row);
+    const u8 colour = (static_cast<i8>(row) == static_cast<i8>(p.get8(rs::selected))) ? 3 : 2;
+    p.set_cursor(static_cast<u8>(8 + row), 6);
+    title = teletype_string(p, title, colour);
+    p.set_cursor(static_cast<u8>(8 + row), 46);
+    byline = teletype_string(p, byline, colour);
+    p.set8(rs::menu_row, static_cast<u8>(row + 1));
+  }
+}
+
+}  // namespace
+
+void run_menu(Prog& p) {
+  p.write_string(image::kBlankField, 16, 6, 15, 13);
+  p.write_string(image::kBlankField, 16, 6, 54, 13);
+  p.write_string(image::kMenuHelp1, 58, 23, 8, 5);
+  p.write_string(image::kMenuHelp2, 58, 24, 8, 5);
+  for (;;) {
+    draw_menu_list(p);
+    int next;
+    for (;;) {
+      const u8 key = p.read_key();
+      const int selected = static_cast<i8>(p.get8(rs::selected));
+      if (key == scan::kEscape) {
+        shutdown_screen(p);
+        exit_program(p);
+      }
+      if (key == scan::kEnter) return;
+      if (key == scan::kUp) next = selected - 1;
+      else if (key == scan::kDown) next = selected + 1;
+      else if (key == scan::kHome) next = 0;
+      else if (key == scan::kEnd) next = 9;
+      else continue;
+      break;
+    }
+    if (static_cast<i8>(next) < 0) next = 0;
+    else if (static_cast<i8>(next) >= 9) next = 9;
+    p.set8(rs::selected, static_cast<u8>(next));
+  }
+}
+
+void format_article(Prog& p, u16 para) {
+  auto& cpu = p.cpu;
+  const u16 buffer = p.line_buffer();
+  cpu.rep_stosd(buffer, 0, 0x20202020, 16000);
+  u32 line = 0, column = 0, line_ends = 0;
+  u16 src = 0;
+  u32 count = 0;
+  for (;;) {
+    const u8 b = cpu.read8(para, src++);
+    ++count;
+    if (b == 0xFF) break;
+    if (b == 0x0A) {
+      ++line;
+      column = 0;
+      ++line_ends;
+    } else {
+      // Past the buffer's last line nothing is stored: the buffer is all the memory we checked.
+      if (b != 0x0D && line < 800) cpu.write8(buffer, static_cast<u16>(line * 80 + column), b);
+      if (++column == 80) {
+        ++line;
+        column = 0;
+        ++line_ends;
+      }
+    }
+    // A 16-bit count cannot go further; an image always ends its articles well before.
+    if (count == 0xFFFF) break;
+  }
+  p.set16(rs::save_length, static_cast<u16>(count));
+  const u32 lines = line_ends + 1;
+  p.set16(rs::line_count, static_cast<u16>(lines <= 20 ? 20 : lines));
+}
+
+void draw_page(Prog& p) {
+  auto& cpu = p.cpu;
+  const u16 buffer = p.line_buffer();
+  const u16 top = p.get16(rs::top_line);
+  cpu.wait_retrace();
+  Regs r;
+  r.set_ah(0x0E);
+  r.set_bh(0);
+  for (u16 row = 0; row < 20; ++row) {
+    p.set_cursor(static_cast<u8>(8 + row), 0);
+    u16 src = static_cast<u16>((top + row) * 80);
+    for (int col = 0; col < 80; ++col) {
+      const u8 ch = cpu.read8(buffer, src++);
+      r.set_al(ch);
+      r.set_bl(colour_class(ch));
+      cpu.intr(0x10, r);
+    }
+  }
+}
+
+void beep(Prog& p) {
+  Regs r;
+  r.set_ah(0x02);
+  r.set_dl(0x07);
+  p.cpu.intr(0x21, r);
+}
+
+void save_article(Prog& p) {
+  auto& cpu = p.cpu;
+  const u8 digit = static_cast<u8>('0' + p.get8(rs::selected));
+  p.set8(image::kSaveNameTemplate + 7, digit);
+  p.set8(image::kSaveTempTemplate + 7, digit);
+  // The article goes to a temporary first and takes its name only when all of it is on disk, so
+  // that a failed save never destroys an earlier copy.
+  bool saved = false;
+  Regs r;
+  r.set_ah(0x3C);
+  r.set_cx(0);
+  r.ds = p.ds;
+  r.set_dx(static_cast<u16>(image::kSaveTempTemplate));
+  cpu.intr(0x21, r);
+  if (!r.carry()) {
+    const u16 handle = r.ax();
+    const u16 length = p.get16(rs::save_length);
+    r = {};
+    r.set_ah(0x40);
+    r.set_bx(handle);
+    r.set_cx(length);
+    r.ds = p.get16(rs::article_para);
+    r.set_dx(0);
+    cpu.intr(0x21, r);
+    const bool written = !r.carry() && r.ax() == length;
+    r = {};
+    r.set_ah(0x3E);
+    r.set_bx(handle);
+    cpu.intr(0x21, r);
+    const bool closed = !r.carry();
+    if (written && closed) {
+      r = {};
+      r.set_ah(0x56);
+      r.ds = p.ds;
+      r.set_dx(static_cast<u16>(image::kSaveTempTemplate));
+      r.es = p.ds;
+      r.set_di(static_cast<u16>(image::kSaveNameTemplate));
+      cpu.intr(0x21, r);
+      saved = !r.carry();
+    }
+    if (!saved) {
+      r = {};
+      r.set_ah(0x41);
+      r.ds = p.ds;
+      r.set_dx(static_cast<u16>(image::kSaveTempTemplate));
+      cpu.intr(0x21, r);
+    }
+  }
+  beep(p);
+  if (!saved) {
+    p.write_string(image::kSaveFailed, 42, 28, 0, 5);
+    p.set8(image::kSaveNotice, 1);
+  }
+}
+
+void run_viewer(Prog& p) {
+  for (;;) {  // opening the article `selected`
+    p.write_string(image::kHintExit, 14, 28, 56, 5);
+    p.write_string(image::kHintSave, 18, 29, 56, 5);
+    p.write_string(image::kHintMove, 26, 29, 0, 5);
+    const u8 selected = p.get8(rs::selected);
+    p.write_string(image::kTitleFields + 16u * selected, 16, 6, 15, 13);
+    p.write_string(image::kBylineFields + 16u * selected, 16, 6, 54, 13);
+    const u16 para = p.get16(image::kArticleTable + 2u * selected);
+    format_article(p, para);
+    p.set16(rs::top_line, 0);
+    p.set16(rs::article_para, para);
+
+    bool reopen = false;
+    while (!reopen) {
+      draw_page(p);
+      int next_top;
+      for (;;) {
+        const u8 key = p.read_key();
+        if (p.get8(image::kSaveNotice)) {
+          p.write_string(image::kSaveFailedBlank, 42, 28, 0, 5);
+          p.set8(image::kSaveNotice, 0);
+        }
+        const int top = static_cast<i16>(p.get16(rs::top_line));
+        const int limit = static_cast<i16>(p.get16(rs::line_count) - 20);
+        if (key == scan::kEscape) {
+          // Rows 8-29 to colour 0: scan lines 128-479, written straight into the planes.
+          p.cpu.rep_stosd(0xA000, 0x2800, 0, 28160 / 4);
+          return;
+        }
+        if (key == scan::kF1) {
+          save_article(p);
+          continue;
+        }
+        if (key == scan::kUp) next_top = top - 1;
+        else if (key == scan::kDown) next_top = top + 1;
+        else if (key == scan::kHome) next_top = 0;
+        else if (key == scan::kEnd) next_top = limit;
+        else if (key == scan::kPageUp) next_top = top - 20;
+        else if (key == scan::kPageDown) next_top = top + 20;
+        else if (key == scan::kLeft) {
+          const i8 s = static_cast<i8>(static_cast<i8>(p.get8(rs::selected)) - 1);
+          if (s >= 0) {
+            p.set8(rs::selected, static_cast<u8>(s));
+            reopen = true;
+            break;
+          }
+          p.set8(rs::selected, 0);
+          continue;
+        } else if (key == scan::kRight) {
+          const i8 s = static_cast<i8>(static_cast<i8>(p.get8(rs::selected)) + 1);
+          if (s <= 9) {
+            p.set8(rs::selected, static_cast<u8>(s));
+            reopen = true;
+            break;
+          }
+          p.set8(rs::selected, 9);
+          continue;
+        } else {
+          continue;
+        }
+        // Signed 16-bit comparisons, as the limits are kept.
+        const i16 t = static_cast<i16>(next_top);
+        if (t < 0) next_top = 0;
+        else if (t >= limit) next_top = limit;
+        p.set16(rs::top_line, static_cast<u16>(next_top));
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace zurg

@@ -1,0 +1,296 @@
+#include "tools/pack/content_source.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Lines {
+  std::string file;
+  std::vector<std::string> text;  // without line ends; a CR before LF is kept for the caller
+};
+
+Lines read_lines(const fs::path& p, const std::string& shown) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw ContentError(shown + ": cannot be read");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string all = ss.str();
+  Lines out{shown, {}};
+  size_t pos = 0;
+  while (pos < all.size()) {
+    size_t nl = all.find('\n', pos);
+    if (nl == std::string::npos) {
+      out.text.push_back(all.substr(pos));
+      break;
+    }
+    out.text.push_back(all.substr(pos, nl - pos));
+    pos = nl + 1;
+  }
+  return out;
+}
+
+[[noreturn]] void fail(const std::string& file, size_t line, const std::string& what) {
+  throw ContentError(file + ":" + std::to_string(line) + ": " + what);
+}
+
+std::string strip_cr(std::string s) {
+  if (!s.empty() && s.back() == '\r') s.pop_back();
+  return s;
+}
+
+bool is_comment_or_blank(const std::string& s, char comment) {
+  return s.empty() || s[0] == comment;
+}
+
+// A fixed-width field written between two bars: |text|.
+std::string barred(const Lines& f, size_t i, const std::string& s, size_t width, const char* what) {
+  if (s.size() < 2 || s.front() != '|' || s.back() != '|')
+    fail(f.file, i + 1, std::string(what) + " must be written between two | bars");
+  std::string v = s.substr(1, s.size() - 2);
+  if (v.size() != width)
+    fail(f.file, i + 1,
+         std::string(what) + " has " + std::to_string(v.size()) + " characters, not exactly " + std::to_string(width));
+  for (char c : v)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+      fail(f.file, i + 1, std::string(what) + " holds a byte that is not printable ASCII");
+  return v;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+Article read_article(const fs::path& p, const std::string& shown) {
+  Lines f = read_lines(p, shown);
+  Article a;
+  a.file = shown;
+  static const char* kKeys[4] = {"title: ", "byline: ", "title_field: ", "byline_field: "};
+  if (f.text.size() < 5) fail(shown, f.text.size() + 1, "the header (title, byline, title_field, byline_field, ---) is incomplete");
+  std::string v[4];
+  for (size_t i = 0; i < 4; ++i) {
+    std::string s = strip_cr(f.text[i]);
+    std::string key = kKeys[i];
+    if (s.rfind(key, 0) != 0) fail(shown, i + 1, "expected a line starting with \"" + key + "\"");
+    v[i] = s.substr(key.size());
+  }
+  a.title = v[0];
+  a.byline = v[1];
+  if (a.title.empty()) fail(shown, 1, "the title is empty");
+  if (a.byline.empty()) fail(shown, 2, "the byline is empty");
+  if (a.title.find('$') != std::string::npos) fail(shown, 1, "the title holds \"$\", which ends a menu string");
+  if (a.byline.find('$') != std::string::npos) fail(shown, 2, "the byline holds \"$\", which ends a menu string");
+  if (a.title.size() > 40) fail(shown, 1, "the title has " + std::to_string(a.title.size()) + " characters and would run past its column (at most 40)");
+  if (a.byline.size() > 34) fail(shown, 2, "the byline has " + std::to_string(a.byline.size()) + " characters and would run past its column (at most 34)");
+  for (size_t i = 0; i < 2; ++i)
+    for (char c : v[i])
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+        fail(shown, i + 1, "holds a byte that is not printable ASCII");
+  a.title_field = barred(f, 2, v[2], 16, "title_field");
+  a.byline_field = barred(f, 3, v[3], 16, "byline_field");
+  if (strip_cr(f.text[4]) != "---") fail(shown, 5, "expected the line \"---\" after the header");
+
+  // The text: every line ends in CR LF in the image; bytes 20h-7Eh only.
+  for (size_t i = 5; i < f.text.size(); ++i) {
+    std::string s = strip_cr(f.text[i]);
+    for (size_t c = 0; c < s.size(); ++c) {
+      const unsigned char b = static_cast<unsigned char>(s[c]);
+      if (b < 0x20 || b > 0x7E) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "column %zu: byte %02Xh is not allowed (printable ASCII 20h-7Eh only)", c + 1, b);
+        fail(shown, i + 1, buf);
+      }
+      a.bytes.push_back(b);
+    }
+    const bool last = (i + 1 == f.text.size());
+    // read_lines drops the final line end; a file ending with a newline yields no empty last line
+    // to mark it, so every line read here except a final unterminated one had a line end.
+    (void)last;
+    a.bytes.push_back('\r');
+    a.bytes.push_back('\n');
+    if (a.bytes.size() + 1 >= 65536)
+      fail(shown, i + 1, "the article reaches 65,536 bytes with its terminator (it must stay below)");
+  }
+  // A file that does not end in a newline: its last line has no line end in the image either.
+  {
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    const auto size = static_cast<std::streamoff>(in.tellg());
+    if (size > 0) {
+      in.seekg(size - 1);
+      char lastc = 0;
+      in.get(lastc);
+      if (lastc != '\n' && a.bytes.size() >= 2) a.bytes.resize(a.bytes.size() - 2);
+    }
+  }
+  a.lines = layout_lines(a.bytes);
+  if (a.lines > 800)
+    fail(shown, f.text.size(), "the article needs " + std::to_string(a.lines) + " lines of the viewer; at most 800 fit");
+  return a;
+}
+
+}  // namespace
+
+int layout_lines(const std::vector<std::uint8_t>& bytes) {
+  int line_ends = 0, column = 0;
+  for (std::uint8_t b : bytes) {
+    if (b == 0xFF) break;
+    if (b == '\n') {
+      ++line_ends;
+      column = 0;
+      continue;
+    }
+    if (++column == 80) {
+      ++line_ends;
+      column = 0;
+    }
+  }
+  return line_ends + 1;
+}
+
+std::array<std::uint8_t, 4096> read_font(const fs::path& p) {
+  const std::string shown = p.generic_string();
+  Lines f = read_lines(p, shown);
+  std::array<std::uint8_t, 4096> font{};
+  int glyph = -1, row = 16;
+  size_t glyph_line = 0;
+  for (size_t i = 0; i < f.text.size(); ++i) {
+    std::string s = strip_cr(f.text[i]);
+    if (is_comment_or_blank(s, ';')) continue;
+    if (s.rfind("glyph ", 0) == 0) {
+      if (glyph >= 0 && row != 16)
+        fail(shown, i + 1, "glyph " + std::to_string(glyph) + " has " + std::to_string(row) + " rows, not 16");
+      const int hi = s.size() >= 8 ? hex_digit(s[6]) : -1, lo = s.size() >= 8 ? hex_digit(s[7]) : -1;
+      if (hi < 0 || lo < 0 || (s.size() > 8 && s[8] != ' '))
+        fail(shown, i + 1, "expected \"glyph XX\" with two hex digits");
+      const int code = hi * 16 + lo;
+      if (code != glyph + 1) {
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "glyph %02X is out of order: glyph %02X expected", code, glyph + 1);
+        fail(shown, i + 1, buf);
+      }
+      glyph = code;
+      row = 0;
+      glyph_line = i + 1;
+      continue;
+    }
+    if (glyph < 0) fail(shown, i + 1, "pixel rows before the first \"glyph XX\" line");
+    if (row == 16) fail(shown, i + 1, "a glyph has more than 16 rows");
+    if (s.size() != 8) fail(shown, i + 1, "a glyph row has " + std::to_string(s.size()) + " pixels, not 8");
+    std::uint8_t bits = 0;
+    for (int x = 0; x < 8; ++x) {
+      if (s[x] == '#') bits = static_cast<std::uint8_t>(bits | (0x80 >> x));
+      else if (s[x] != '.') fail(shown, i + 1, "a glyph row may hold only '#' and '.'");
+    }
+    font[static_cast<size_t>(glyph) * 16 + static_cast<size_t>(row++)] = bits;
+  }
+  if (glyph >= 0 && row != 16) fail(shown, glyph_line, "the last glyph has " + std::to_string(row) + " rows, not 16");
+  if (glyph != 255)
+    fail(shown, f.text.size(), "the font has " + std::to_string(glyph + 1) + " glyphs, not 256 of 8x16");
+  return font;
+}
+
+Content read_content(const fs::path& dir) {
+  Content c;
+  auto shown = [&](const fs::path& p) { return (fs::path("content") / fs::relative(p, dir)).generic_string(); };
+
+  // Articles: content/articles/N-slug.txt, N = 0-9.
+  std::vector<fs::path> files(10);
+  const fs::path adir = dir / "articles";
+  if (!fs::is_directory(adir)) throw ContentError("content/articles: missing");
+  for (const auto& e : fs::directory_iterator(adir)) {
+    const std::string name = e.path().filename().string();
+    if (e.path().extension() != ".txt") continue;
+    if (name.size() < 3 || name[0] < '0' || name[0] > '9' || name[1] != '-')
+      throw ContentError(shown(e.path()) + ":1: an article file is named N-slug.txt, N its index 0-9");
+    const int n = name[0] - '0';
+    if (!files[n].empty()) throw ContentError(shown(e.path()) + ":1: a second article with index " + std::to_string(n));
+    files[n] = e.path();
+  }
+  for (int n = 0; n < 10; ++n) {
+    if (files[n].empty()) throw ContentError("content/articles: article " + std::to_string(n) + " (" + std::to_string(n) + "-slug.txt) is missing");
+    c.articles.push_back(read_article(files[n], shown(files[n])));
+  }
+
+  c.font = read_font(dir / "font.txt");
+
+  {  // Logo: 50 rows of 136 pixels, '.' colour 0, hex digits colours 1-15.
+    const fs::path p = dir / "logo.txt";
+    Lines f = read_lines(p, shown(p));
+    int y = 0;
+    for (size_t i = 0; i < f.text.size(); ++i) {
+      std::string s = strip_cr(f.text[i]);
+      if (is_comment_or_blank(s, ';')) continue;
+      if (y == 50) fail(f.file, i + 1, "the logo has more than 50 rows");
+      if (s.size() != 136) fail(f.file, i + 1, "a logo row has " + std::to_string(s.size()) + " pixels, not 136");
+      for (size_t x = 0; x < 136; ++x) {
+        const int v = s[x] == '.' ? 0 : hex_digit(s[x]);
+        if (v < 0) fail(f.file, i + 1, std::string("pixel '") + s[x] + "' is not '.' or a colour 1-F (colours above 15 do not exist)");
+        c.logo[static_cast<size_t>(y) * 136 + x] = static_cast<std::uint8_t>(v);
+      }
+      ++y;
+    }
+    if (y != 50) fail(f.file, f.text.size(), "the logo has " + std::to_string(y) + " rows, not 50");
+  }
+
+  {  // Scroller frames: |16 characters| each.
+    const fs::path p = dir / "scroller.txt";
+    Lines f = read_lines(p, shown(p));
+    for (size_t i = 0; i < f.text.size(); ++i) {
+      std::string s = strip_cr(f.text[i]);
+      if (is_comment_or_blank(s, ';')) continue;
+      std::string frame = barred(f, i, s, 16, "a scroller frame");
+      if (frame[0] == '$') fail(f.file, i + 1, "a scroller frame may not start with \"$\": it marks the end of the frames");
+      c.frames.push_back(frame);
+    }
+    if (c.frames.empty()) fail(f.file, f.text.size(), "no scroller frames");
+  }
+
+  {  // Exit screen: legend, 22 text rows, 22 attribute rows.
+    const fs::path p = dir / "exit_screen.txt";
+    Lines f = read_lines(p, shown(p));
+    std::array<int, 256> legend;
+    legend.fill(-1);
+    enum { kLegend, kText, kAttrs } section = kLegend;
+    int text_rows = 0, attr_rows = 0;
+    size_t attrs_line = 0, text_line = 0;
+    for (size_t i = 0; i < f.text.size(); ++i) {
+      std::string s = strip_cr(f.text[i]);
+      if (is_comment_or_blank(s, ';')) continue;
+      if (s == "text:") { section = kText; text_line = i + 1; continue; }
+      if (s == "attrs:") { section = kAttrs; attrs_line = i + 1; continue; }
+      if (section == kLegend) {
+        if (s.size() != 9 || s.rfind("attr ", 0) != 0 || s[6] != ' ' || hex_digit(s[7]) < 0 || hex_digit(s[8]) < 0)
+          fail(f.file, i + 1, "expected a legend line \"attr K HH\" or \"text:\"");
+        legend[static_cast<unsigned char>(s[5])] = hex_digit(s[7]) * 16 + hex_digit(s[8]);
+        continue;
+      }
+      std::string row = barred(f, i, s, 80, section == kText ? "an exit screen text row" : "an exit screen attribute row");
+      if (section == kText) {
+        if (text_rows == 22) fail(f.file, i + 1, "the exit screen has more than 22 text rows");
+        for (int x = 0; x < 80; ++x) c.exit_screen[static_cast<size_t>(text_rows) * 160 + static_cast<size_t>(x) * 2] = static_cast<std::uint8_t>(row[static_cast<size_t>(x)]);
+        ++text_rows;
+      } else {
+        if (attr_rows == 22) fail(f.file, i + 1, "the exit screen has more than 22 attribute rows");
+        for (int x = 0; x < 80; ++x) {
+          const int a = legend[static_cast<unsigned char>(row[static_cast<size_t>(x)])];
+          if (a < 0) fail(f.file, i + 1, std::string("attribute key '") + row[static_cast<size_t>(x)] + "' has no legend line");
+          c.exit_screen[static_cast<size_t>(attr_rows) * 160 + static_cast<size_t>(x) * 2 + 1] = static_cast<std::uint8_t>(a);
+        }
+        ++attr_rows;
+      }
+    }
+    if (text_rows != 22) fail(f.file, text_line ? text_line : f.text.size(), "the exit screen has " + std::to_string(text_rows) + " text rows, not 22 rows of 80 cells");
+    if (attr_rows != 22) fail(f.file, attrs_line ? attrs_line : f.text.size(), "the exit screen has " + std::to_string(attr_rows) + " attribute rows, not 22 rows of 80 cells");
+  }
+  return c;
+}
+
+}  // namespace pack

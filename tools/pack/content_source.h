@@ -1,0 +1,39 @@
+// Reading the content from its text files, with errors that name the file and line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pack {
+
+struct ContentError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Article {
+  std::string file;
+  std::string title, byline, title_field, byline_field;
+  std::vector<std::uint8_t> bytes;  // text with CR LF line ends, without the terminator
+  int lines = 0;                    // buffer lines the viewer lays it out in (before the 20 minimum)
+};
+
+struct Content {
+  std::vector<Article> articles;
+  std::array<std::uint8_t, 4096> font{};
+  std::array<std::uint8_t, 136 * 50> logo{};
+  std::vector<std::string> frames;
+  std::array<std::uint8_t, 22 * 160> exit_screen{};
+};
+
+// Lines of 80 cells that the viewer lays `bytes` (up to a terminator) out in: a CR takes a column,
+// LF ends a line, the 80th column ends a line.
+int layout_lines(const std::vector<std::uint8_t>& bytes);
+
+std::array<std::uint8_t, 4096> read_font(const std::filesystem::path& file);
+Content read_content(const std::filesystem::path& dir);
+
+}  // namespace pack
