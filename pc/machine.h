@@ -121,11 +121,11 @@ class Machine {
   void boundary() {
     if (irq_depth_ > 0) return;
     if (realtime_) sync_clock();
-    if (now_ >= next_due_) service_due();
+    if (now_ >= next_due_ || pic.irr) service_due();
   }
   // Memory writes check for due events without reading the host clock.
   void boundary_fast() {
-    if (now_ >= next_due_ && irq_depth_ == 0) service_due();
+    if ((now_ >= next_due_ || pic.irr) && irq_depth_ == 0) service_due();
   }
   // Let machine time pass until `deadline`, delivering interrupts on the way. Returns early when
   // a host hands in input (note_input) if `stop_on_input`.

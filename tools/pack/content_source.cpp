@@ -155,8 +155,8 @@ int layout_lines(const std::vector<std::uint8_t>& bytes) {
   return line_ends + 1;
 }
 
-std::array<std::uint8_t, 4096> read_font(const fs::path& p) {
-  const std::string shown = p.generic_string();
+std::array<std::uint8_t, 4096> read_font(const fs::path& p, const std::string& shown_as) {
+  const std::string shown = shown_as.empty() ? p.generic_string() : shown_as;
   Lines f = read_lines(p, shown);
   std::array<std::uint8_t, 4096> font{};
   int glyph = -1, row = 16;
@@ -219,7 +219,7 @@ Content read_content(const fs::path& dir) {
     c.articles.push_back(read_article(files[n], shown(files[n])));
   }
 
-  c.font = read_font(dir / "font.txt");
+  c.font = read_font(dir / "font.txt", shown(dir / "font.txt"));
 
   {  // Logo: 50 rows of 136 pixels, '.' colour 0, hex digits colours 1-15.
     const fs::path p = dir / "logo.txt";

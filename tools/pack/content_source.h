@@ -33,7 +33,8 @@ struct Content {
 // LF ends a line, the 80th column ends a line.
 int layout_lines(const std::vector<std::uint8_t>& bytes);
 
-std::array<std::uint8_t, 4096> read_font(const std::filesystem::path& file);
+// `shown` names the file in error messages (its path when empty).
+std::array<std::uint8_t, 4096> read_font(const std::filesystem::path& file, const std::string& shown = {});
 Content read_content(const std::filesystem::path& dir);
 
 }  // namespace pack

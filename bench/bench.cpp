@@ -1,0 +1,208 @@
+// Host time of the video services, the frame conversion and the reader's routines.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "platform/system.h"
+#include "shell/prog.h"
+#include "shell/program.h"
+
+namespace {
+
+using pc::Regs;
+
+// Runs `body` inside the reader's first wait for a key, with the program set up beneath it.
+struct AtMenu : pc::Host {
+  std::function<void(platform::System&)> body;
+  platform::System* sys = nullptr;
+  void key_wait(pc::Machine&) override {
+    body(*sys);
+    throw pc::PowerOff{};
+  }
+};
+
+void in_reader(const std::function<void(platform::System&)>& body) {
+  AtMenu host;
+  host.body = body;
+  platform::SystemConfig cfg;
+  cfg.dos.directory = std::filesystem::temp_directory_path().string();
+  platform::System sys(host, cfg);
+  host.sys = &sys;
+  sys.run(zurg::reader_executable());
+}
+
+void BM_Teletype(benchmark::State& state) {
+  pc::Host host;
+  platform::System sys(host);
+  Regs r;
+  r.set_ax(0x0012);
+  sys.machine.software_interrupt(0x10, r);
+  int n = 0;
+  for (auto _ : state) {
+    Regs t;
+    t.set_ax(0x0E41);
+    t.set_bl(10);
+    sys.cpu.intr(0x10, t);
+    if (++n == 1600) {  // stay on the screen: back to the top every page
+      n = 0;
+      Regs c;
+      c.set_ah(0x02);
+      sys.cpu.intr(0x10, c);
+    }
+  }
+}
+BENCHMARK(BM_Teletype);
+
+void BM_WriteString16(benchmark::State& state) {
+  pc::Host host;
+  platform::System sys(host);
+  Regs r;
+  r.set_ax(0x0012);
+  sys.machine.software_interrupt(0x10, r);
+  for (auto _ : state) {
+    Regs t;
+    t.set_ax(0x1300);
+    t.set_bx(15);
+    t.set_cx(16);
+    t.set_dx(0x0233);
+    t.es = 0x3000;
+    sys.cpu.intr(0x10, t);
+  }
+}
+BENCHMARK(BM_WriteString16);
+
+void BM_SetMode12h(benchmark::State& state) {
+  pc::Host host;
+  platform::System sys(host);
+  for (auto _ : state) {
+    Regs r;
+    r.set_ax(0x0012);
+    sys.cpu.intr(0x10, r);
+  }
+}
+BENCHMARK(BM_SetMode12h);
+
+void BM_FrameToRgb(benchmark::State& state) {
+  pc::Host host;
+  platform::System sys(host);
+  Regs r;
+  r.set_ax(0x0012);
+  sys.machine.software_interrupt(0x10, r);
+  for (auto& p : sys.machine.vga.planes)
+    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<pc::u8>(i * 37);
+  std::vector<pc::u32> out(640 * 480);
+  for (auto _ : state) {
+    sys.machine.vga.render_rgb(out.data(), 0);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_FrameToRgb)->Unit(benchmark::kMicrosecond);
+
+void BM_FormatLongestArticle(benchmark::State& state) {
+  in_reader([&](platform::System& sys) {
+    zurg::Prog p{sys.cpu, sys.dos.load_segment()};
+    // The longest article is the one with the largest save length.
+    pc::u16 best = 0, best_len = 0;
+    for (int i = 0; i < 10; ++i) {
+      const pc::u16 para = p.get16(image::kArticleTable + 2u * static_cast<unsigned>(i));
+      zurg::format_article(p, para);
+      if (p.get16(zurg::reader_state::save_length) > best_len) best_len = p.get16(zurg::reader_state::save_length), best = para;
+    }
+    for (auto _ : state) zurg::format_article(p, best);
+    state.counters["bytes"] = best_len;
+  });
+}
+BENCHMARK(BM_FormatLongestArticle)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawPage(benchmark::State& state) {
+  in_reader([&](platform::System& sys) {
+    zurg::Prog p{sys.cpu, sys.dos.load_segment()};
+    zurg::format_article(p, p.get16(image::kArticleTable + 2));
+    p.set16(zurg::reader_state::top_line, 0);
+    for (auto _ : state) zurg::draw_page(p);  // the retrace wait passes in machine time only
+  });
+}
+BENCHMARK(BM_DrawPage)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuListDrawing(benchmark::State& state) {
+  // The menu redraws its list on every moving key: Down, then Up, round and round.
+  struct Keys : pc::Host {
+    benchmark::State* st = nullptr;
+    platform::System* sys = nullptr;
+    bool down = true;
+    void key_wait(pc::Machine&) override {
+      if (!st->KeepRunning()) throw pc::PowerOff{};
+      sys->bios.type_key(down ? 0x50E0 : 0x48E0);
+      down = !down;
+    }
+  } host;
+  host.st = &state;
+  platform::System sys(host);
+  host.sys = &sys;
+  sys.run(zurg::reader_executable());
+}
+BENCHMARK(BM_MenuListDrawing)->Unit(benchmark::kMicrosecond);
+
+void BM_TimerTick(benchmark::State& state, bool frame) {
+  in_reader([&](platform::System& sys) {
+    zurg::Prog p{sys.cpu, sys.dos.load_segment()};
+    for (auto _ : state) {
+      state.PauseTiming();
+      p.set8(zurg::timer_state::level, frame ? 1 : 30);
+      p.set8(zurg::timer_state::delta, 0xFF);
+      p.set8(zurg::timer_state::chain_count, 6);
+      state.ResumeTiming();
+      Regs r;
+      r.cs = p.ds;
+      sys.machine.cli();
+      zurg::timer_tick(sys.cpu, r);
+    }
+  });
+}
+BENCHMARK_CAPTURE(BM_TimerTick, without_frame, false);
+BENCHMARK_CAPTURE(BM_TimerTick, with_frame, true);
+
+void BM_PowerOnToFirstKeyWait(benchmark::State& state) {
+  for (auto _ : state) in_reader([](platform::System&) {});
+}
+BENCHMARK(BM_PowerOnToFirstKeyWait)->Unit(benchmark::kMillisecond);
+
+void BM_SessionAllTenArticles(benchmark::State& state) {
+  // Open each article, page through to its end, save it, go on to the next; then leave.
+  std::vector<pc::u16> keys = {0x1C0D};
+  for (int a = 0; a < 10; ++a) {
+    for (int i = 0; i < 30; ++i) keys.push_back(0x51E0);
+    keys.push_back(0x3B00);
+    keys.push_back(0x4DE0);
+  }
+  keys.push_back(0x011B);
+  keys.push_back(0x011B);
+  struct Scripted : pc::Host {
+    std::vector<pc::u16>* keys;
+    size_t next = 0;
+    platform::System* sys = nullptr;
+    void key_wait(pc::Machine&) override {
+      if (next == keys->size()) throw pc::PowerOff{};
+      sys->bios.type_key((*keys)[next++]);
+    }
+  };
+  const auto dir = std::filesystem::temp_directory_path() / "zurg-bench-session";
+  std::filesystem::create_directories(dir);
+  for (auto _ : state) {
+    Scripted host;
+    host.keys = &keys;
+    platform::SystemConfig cfg;
+    cfg.dos.directory = dir.string();
+    platform::System sys(host, cfg);
+    host.sys = &sys;
+    sys.run(zurg::reader_executable());
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SessionAllTenArticles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,129 @@
+// The issue's content as it is stored: the facts a reader and the program rely on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "tests/harness.h"
+#include "tools/pack/content_source.h"
+
+namespace {
+
+const pack::Content& content() {
+  static const pack::Content c = pack::read_content(ZURG_CONTENT_DIR);
+  return c;
+}
+
+TEST(Content, TenArticlesOfTheIssuesLengths) {
+  const auto& c = content();
+  ASSERT_EQ(c.articles.size(), 10u);
+  size_t shortest = SIZE_MAX, longest = 0;
+  int most_lines = 0;
+  for (const auto& a : c.articles) {
+    SCOPED_TRACE(a.file);
+    shortest = std::min(shortest, a.bytes.size());
+    longest = std::max(longest, a.bytes.size());
+    most_lines = std::max(most_lines, a.lines);
+    EXPECT_LT(a.bytes.size() + 1, 65536u);
+    EXPECT_LE(a.lines, 800);
+    // Lines of at most 78 characters: a 79th or 80th would give an extra empty line.
+    size_t col = 0;
+    for (auto b : a.bytes) {
+      if (b == '\r') {
+        EXPECT_LE(col, 78u);
+        col = 0;
+      } else if (b != '\n') {
+        ++col;
+        ASSERT_TRUE(b >= 0x20 && b <= 0x7E);
+      }
+    }
+    EXPECT_GE(a.title.size(), 17u);
+    EXPECT_LE(a.title.size(), 37u);
+    EXPECT_GE(a.byline.size(), 9u);
+    EXPECT_LE(a.byline.size(), 22u);
+    EXPECT_EQ(a.title_field.size(), 16u);
+    EXPECT_EQ(a.byline_field.size(), 16u);
+  }
+  EXPECT_GE(shortest, 1800u);
+  EXPECT_LE(shortest, 2300u);
+  EXPECT_GE(longest, 20000u);
+  EXPECT_LE(longest, 22500u);
+  EXPECT_GE(most_lines, 540);
+  EXPECT_LE(most_lines, 600);
+}
+
+TEST(Content, ScrollerFramesKeepTheFixedOnes) {
+  const auto& f = content().frames;
+  ASSERT_EQ(f.size(), 26u);
+  for (int i : {0, 4, 7, 13, 19, 22}) EXPECT_EQ(f[static_cast<size_t>(i)], "     ZuRG       ") << i;
+  EXPECT_EQ(f[8], "    greetz      ");
+  EXPECT_EQ(f[14], "   respects     ");
+  EXPECT_EQ(f[20], "    hates       ");
+  EXPECT_EQ(f[23], "    thanks      ");
+  EXPECT_EQ(f[24], "     loyal      ");
+  EXPECT_EQ(f[25], "   consumers    ");
+  for (const auto& s : f) {
+    EXPECT_EQ(s.size(), 16u);
+    EXPECT_NE(s[0], '$');
+  }
+}
+
+TEST(Content, FontHasBlanksAndTheRegularShapes) {
+  const auto& font = content().font;
+  auto glyph = [&](int c) { return std::vector<pc::u8>(font.begin() + c * 16, font.begin() + c * 16 + 16); };
+  for (int c : {0x00, 0x20, 0xFF}) EXPECT_EQ(glyph(c), std::vector<pc::u8>(16, 0)) << c;
+  EXPECT_EQ(glyph(0xDB), std::vector<pc::u8>(16, 0xFF));
+  for (int y = 0; y < 16; ++y) {
+    EXPECT_EQ(font[0xDC * 16 + y], y >= 8 ? 0xFF : 0x00);
+    EXPECT_EQ(font[0xDF * 16 + y], y < 8 ? 0xFF : 0x00);
+    EXPECT_EQ(font[0xDD * 16 + y], 0xF0);
+    EXPECT_EQ(font[0xDE * 16 + y], 0x0F);
+  }
+  // The single vertical line runs through every row; the horizontal one across the cell.
+  for (int y = 0; y < 16; ++y) EXPECT_NE(font[0xB3 * 16 + y], 0);
+  bool full_row = false;
+  for (int y = 0; y < 16; ++y) full_row |= font[0xC4 * 16 + y] == 0xFF;
+  EXPECT_TRUE(full_row);
+  // Every printable ASCII character is drawn, and no two look the same.
+  std::set<std::vector<pc::u8>> shapes;
+  for (int c = 0x21; c <= 0x7E; ++c) {
+    EXPECT_NE(glyph(c), std::vector<pc::u8>(16, 0)) << c;
+    EXPECT_TRUE(shapes.insert(glyph(c)).second) << "glyph " << c << " repeats another";
+  }
+}
+
+TEST(Content, LogoIsColourFiveOnColourZero) {
+  const auto& logo = content().logo;
+  std::set<pc::u8> colours(logo.begin(), logo.end());
+  EXPECT_EQ(colours, (std::set<pc::u8>{0, 5}));
+  const auto lit = std::count(logo.begin(), logo.end(), 5);
+  EXPECT_GT(lit, 136 * 50 / 6);  // the name is drawn large
+}
+
+TEST(Content, ExitScreenIsTwentyTwoBlankRowsInWhiteOnBlack) {
+  const auto& e = content().exit_screen;
+  for (size_t i = 0; i < e.size(); i += 2) {
+    ASSERT_EQ(e[i], ' ') << i;
+    ASSERT_EQ(e[i + 1], 0x0F) << i;
+  }
+}
+
+TEST(Content, TheImageLaysEveryItemOnAParagraph) {
+  for (auto off : {image::kFontTable, image::kLogoBitmap, image::kExitScreen, image::kArticle0, image::kArticle9})
+    EXPECT_EQ(off % 16, 0u);
+  for (int i = 0; i < 10; ++i) {
+    const auto bytes = test::stored_article(i);
+    EXPECT_EQ(bytes, [&] {
+      auto v = content().articles[static_cast<size_t>(i)].bytes;
+      v.push_back(0xFF);
+      return v;
+    }());
+  }
+  // The relocation list names the ten article table words.
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(image::kRelocations[i], image::kArticleTable + 2 * i);
+  EXPECT_EQ(image::kBytes[image::kFailureMessage + 71], '$');
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(image::kBytes + image::kSaveNameTemplate), 13),
+            std::string("zurg02_\0.txt\0", 13));
+}
+
+}  // namespace
