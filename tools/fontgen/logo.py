@@ -54,7 +54,7 @@ SHAPES = [
 
 # Rows (upright coordinates) where the bands cut across the letters' insides.
 BANDS = [33, 37, 40, 43, 45, 47]
-INLINE_DEPTH = 3  # the inline runs this many pixels in from the edge
+INLINE_DEPTH = 2.6  # the inline runs this far (in pixels) in from the edge
 
 
 def inside(poly, x, y):
@@ -90,36 +90,29 @@ def draw():
                     x = px + sx - (H - y) * SLANT
                     hits += covered(x, y)
             grid[py][px] = hits >= 5
-    # depth: how many steps (8 directions) a pixel is from the outside
-    depth = [[0] * W for _ in range(H)]
-    frontier = []
+    # depth: the distance from a pixel's centre to the nearest dark pixel's centre
+    R = 6
+    offsets = sorted(((dx * dx + dy * dy) ** 0.5, dx, dy)
+                     for dx in range(-R, R + 1) for dy in range(-R, R + 1) if dx or dy)
+    depth = [[0.0] * W for _ in range(H)]
     for y in range(H):
         for x in range(W):
-            if grid[y][x]:
-                edge = any(not (0 <= x + dx < W and 0 <= y + dy < H and grid[y + dy][x + dx])
-                           for dx in (-1, 0, 1) for dy in (-1, 0, 1))
-                if edge:
-                    depth[y][x] = 1
-                    frontier.append((x, y))
-    d = 1
-    while frontier:
-        nxt = []
-        for (x, y) in frontier:
-            for dx in (-1, 0, 1):
-                for dy in (-1, 0, 1):
-                    u, v = x + dx, y + dy
-                    if 0 <= u < W and 0 <= v < H and grid[v][u] and depth[v][u] == 0:
-                        depth[v][u] = d + 1
-                        nxt.append((u, v))
-        frontier, d = nxt, d + 1
+            if not grid[y][x]:
+                continue
+            depth[y][x] = R + 1.0
+            for dist, dx, dy in offsets:
+                u, v = x + dx, y + dy
+                if not (0 <= u < W and 0 <= v < H) or not grid[v][u]:
+                    depth[y][x] = dist
+                    break
     out = []
     for y in range(H):
         row = ""
         for x in range(W):
             lit = grid[y][x]
-            if lit and depth[y][x] == INLINE_DEPTH:
+            if lit and INLINE_DEPTH <= depth[y][x] < INLINE_DEPTH + 1:
                 lit = False
-            if lit and depth[y][x] > INLINE_DEPTH and y in BANDS:
+            if lit and depth[y][x] >= INLINE_DEPTH + 1 and y in BANDS:
                 lit = False
             row += COLOUR if lit else "."
         out.append(row)

@@ -12,6 +12,7 @@
 Needs only the Python 3 standard library. A font file with glyphs missing still renders (the
 missing cells show grey), so a font can be looked at while it is being drawn.
 """
+import os
 import struct
 import sys
 import zlib
@@ -134,7 +135,7 @@ def render_sample(path, out, zoom):
     cv.save(out, zoom)
 
 
-def render_logo(path, out, zoom, font_path="content/font.txt"):
+def render_logo(path, out, zoom, font_path=os.path.join(os.path.dirname(__file__), "..", "..", "content", "font.txt")):
     rows = []
     with open(path, encoding="ascii") as f:
         for line in f.read().split("\n"):

@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""Checks the issue's font, logo, scroller and exit screen, and the ROM character set.
+
+    python3 tools/fontgen/check.py          (from the top of the tree)
+
+Reads the files by the same rules as the build and a few more of the content's own (the fixed
+scroller frames, blank glyphs, the regular shapes matching tools/fontgen/regular.py, letters
+keeping the top and bottom rows free, only colours 0 and 5 in the logo). Prints one line per
+problem, "file:line: what", and exits with status 1 if there was any.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+import regular  # noqa: E402
+
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
+problems = []
+
+
+def problem(path, line, what):
+    problems.append(f"{path}:{line}: {what}")
+
+
+def lines_of(path):
+    """[(line number, text)] without comment and blank lines."""
+    with open(os.path.join(ROOT, path), "rb") as f:
+        data = f.read()
+    try:
+        text = data.decode("ascii")
+    except UnicodeDecodeError:
+        problem(path, 1, "holds bytes that are not ASCII")
+        text = data.decode("ascii", "replace")
+    if "\r" in text:
+        problem(path, 1, "has CR line ends; the files are kept with LF")
+    out = []
+    for n, line in enumerate(text.split("\n"), 1):
+        if line == "" or line.startswith(";"):
+            continue
+        out.append((n, line))
+    return out
+
+
+def check_font(path):
+    glyphs, at, code, rows, header_line = {}, {}, -1, [], 0
+    entries = lines_of(path)
+
+    def close(n):
+        if code >= 0:
+            if len(rows) != 16:
+                problem(path, header_line, f"glyph {code:02X} has {len(rows)} rows, not 16")
+            glyphs[code] = rows
+            at[code] = header_line
+
+    for n, line in entries:
+        if line.startswith("glyph "):
+            close(n)
+            hexpart = line[6:8]
+            ok = len(line) >= 8 and all(c in "0123456789ABCDEF" for c in hexpart) and (len(line) == 8 or line[8] == " ")
+            if not ok:
+                problem(path, n, 'expected "glyph XX" with two upper-case hex digits')
+                return
+            new = int(hexpart, 16)
+            if new != code + 1:
+                problem(path, n, f"glyph {new:02X} is out of order: glyph {code + 1:02X} expected")
+                return
+            code, rows, header_line = new, [], n
+            continue
+        if code < 0:
+            problem(path, n, 'pixel rows before the first "glyph XX" line')
+            return
+        if len(line) != 8 or any(c not in "#." for c in line):
+            problem(path, n, "a glyph row must be 8 characters of '#' and '.'")
+        rows.append(line)
+    close(0)
+    if code != 255:
+        problem(path, entries[-1][0] if entries else 1, f"the font has {code + 1} glyphs, not 256")
+        return
+    blank = ["." * 8] * 16
+    for c in (0x00, 0x20, 0xFF):
+        if glyphs[c] != blank:
+            problem(path, at[c], f"glyph {c:02X} must be blank")
+    for c, (name, want) in regular.regular_glyphs().items():
+        if glyphs[c] != want:
+            problem(path, at[c], f"glyph {c:02X} ({name}) is not what tools/fontgen/regular.py makes; run it")
+    seen = {}
+    for c in range(0x21, 0x7F):
+        if glyphs[c] == blank:
+            problem(path, at[c], f"glyph {c:02X} is blank")
+        key = tuple(glyphs[c])
+        if key in seen:
+            problem(path, at[c], f"glyph {c:02X} looks the same as glyph {seen[key]:02X}")
+        seen[key] = c
+    # Letters, digits, accented letters and Greek keep the top row and the bottom row free
+    # so that lines of text never touch.
+    text_codes = list(range(0x21, 0x7F)) + list(range(0x80, 0xB0)) + list(range(0xE0, 0xF0))
+    for c in text_codes:
+        g = glyphs[c]
+        if "#" in g[0] or "#" in g[15]:
+            problem(path, at[c], f"glyph {c:02X} uses row 0 or row 15, which stay free in text glyphs")
+    for c in range(0x01, 0x100):
+        if c not in (0x20, 0xFF) and glyphs[c] == blank:
+            problem(path, at[c], f"glyph {c:02X} is blank but should be drawn")
+
+
+def check_logo(path):
+    rows = lines_of(path)
+    if len(rows) != 50:
+        problem(path, rows[-1][0] if rows else 1, f"the logo has {len(rows)} rows, not 50")
+    lit = 0
+    for n, line in rows:
+        if len(line) != 136:
+            problem(path, n, f"a logo row has {len(line)} pixels, not 136")
+        for ch in line:
+            if ch not in ".5":
+                problem(path, n, f"pixel '{ch}': the logo uses only colour 0 ('.') and colour 5")
+                break
+        lit += line.count("5")
+    if rows and lit < 136 * 50 // 4:
+        problem(path, rows[0][0], f"only {lit} pixels lit: the name should fill the logo well")
+
+
+FIXED_FRAMES = {0: "     ZuRG       ", 4: "     ZuRG       ", 7: "     ZuRG       ",
+                13: "     ZuRG       ", 19: "     ZuRG       ", 22: "     ZuRG       ",
+                8: "    greetz      ", 14: "   respects     ", 20: "    hates       ",
+                23: "    thanks      ", 24: "     loyal      ", 25: "   consumers    "}
+
+
+def barred(path, n, line, width, what):
+    if len(line) < 2 or line[0] != "|" or line[-1] != "|":
+        problem(path, n, f"{what} must be written between two | bars")
+        return None
+    v = line[1:-1]
+    if len(v) != width:
+        problem(path, n, f"{what} has {len(v)} characters, not {width}")
+    if any(not (" " <= c <= "~") for c in v):
+        problem(path, n, f"{what} holds a character that is not printable ASCII")
+    return v
+
+
+def check_scroller(path):
+    rows = lines_of(path)
+    frames = []
+    for n, line in rows:
+        v = barred(path, n, line, 16, "a scroller frame")
+        if v is None:
+            continue
+        if v.startswith("$"):
+            problem(path, n, 'a scroller frame may not start with "$"')
+        if v.strip() == "":
+            problem(path, n, "an empty frame")
+        frames.append((n, v))
+    if len(frames) != 26:
+        problem(path, rows[-1][0] if rows else 1, f"{len(frames)} frames, not 26")
+        return
+    for i, want in FIXED_FRAMES.items():
+        n, v = frames[i]
+        if v != want:
+            problem(path, n, f"frame {i} must be {want!r}")
+
+
+def check_exit_screen(path):
+    rows = lines_of(path)
+    legend, section, text, attrs = {}, "legend", [], []
+    for n, line in rows:
+        if line == "text:":
+            section = "text"
+            continue
+        if line == "attrs:":
+            section = "attrs"
+            continue
+        if section == "legend":
+            if len(line) != 9 or not line.startswith("attr ") or line[6] != " ":
+                problem(path, n, 'expected a legend line "attr K HH"')
+                continue
+            try:
+                legend[line[5]] = int(line[7:9], 16)
+            except ValueError:
+                problem(path, n, "the attribute is not two hex digits")
+            continue
+        v = barred(path, n, line, 80, f"an exit screen {section} row")
+        if v is None:
+            continue
+        (text if section == "text" else attrs).append((n, v))
+    for name, got in (("text", text), ("attribute", attrs)):
+        if len(got) != 22:
+            problem(path, rows[-1][0] if rows else 1, f"{len(got)} {name} rows, not 22")
+    for n, v in attrs:
+        for k in v:
+            if k not in legend:
+                problem(path, n, f"attribute key '{k}' has no legend line")
+                break
+    # This issue's screen: every cell a space in white on black.
+    for n, v in text:
+        if v != " " * 80:
+            problem(path, n, "this issue's exit screen is all spaces")
+    for n, v in attrs:
+        if any(legend.get(k) != 0x0F for k in v):
+            problem(path, n, "this issue's exit screen is attribute 0F throughout")
+
+
+def main():
+    check_font("content/font.txt")
+    check_font("platform/rom_font.txt")
+    check_logo("content/logo.txt")
+    check_scroller("content/scroller.txt")
+    check_exit_screen("content/exit_screen.txt")
+    for p in problems:
+        print(p)
+    if problems:
+        sys.exit(1)
+    print("font, ROM font, logo, scroller and exit screen: all right")
+
+
+if __name__ == "__main__":
+    main()
