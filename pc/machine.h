@@ -79,6 +79,12 @@ class Machine {
   // Loading ROM contents: writes that the CPU could not make (the ROM area is read-only to it).
   void load_rom(u32 addr, const u8* data, size_t n);
   u32 conventional_top() const { return conventional_top_; }
+  // Memory that reads as plain bytes (RAM or ROM, not a video window): a pointer to `n` bytes at
+  // `addr`, or null.
+  const u8* plain_bytes(u32 addr, u32 n) const {
+    if (addr + n <= conventional_top_ || (addr >= 0xC0000 && addr + n <= kMemorySize)) return ram_.data() + addr;
+    return nullptr;
+  }
   u8* ram() { return ram_.data(); }
 
   // ---- Ports --------------------------------------------------------------------------------

@@ -294,6 +294,9 @@ void Vga::render_rgb(u32* out, Ticks now) const {
     for (size_t i = 0; i < idx.size(); ++i) out[i] = pal[idx[i]];
     return;
   }
+  // Two pixels at a time: a pair of colour indices to their two RGB values.
+  std::array<u64, 256> pair;
+  for (int i = 0; i < 256; ++i) pair[i] = pal[i & 0x0F] | (u64{pal[i >> 4]} << 32);
   const u32 start = crtc.start_address();
   const u8* p0 = planes[0].data();
   const u8* p1 = planes[1].data();
@@ -303,8 +306,11 @@ void Vga::render_rgb(u32* out, Ticks now) const {
     const u32 off = (start + i) & 0xFFFF;
     const u64 v = kSpread.lut[p0[off]] | (kSpread.lut[p1[off]] << 1) | (kSpread.lut[p2[off]] << 2) |
                   (kSpread.lut[p3[off]] << 3);
-    u32* px = out + i * 8;
-    for (int x = 0; x < 8; ++x) px[x] = pal[(v >> (8 * x)) & 0x0F];
+    // Bytes 2k and 2k+1 of v hold pixels 2k and 2k+1: fold each pair into one byte.
+    const u64 folded = v | (v >> 4);
+    u64 px[4];
+    for (int k = 0; k < 4; ++k) px[k] = pair[(folded >> (16 * k)) & 0xFF];
+    std::memcpy(out + i * 8, px, sizeof px);
   }
 }
 

@@ -250,16 +250,25 @@ void Bios::put_char(u8 ch, u8 colour, u8 row, u8 col, bool keep_attr) {
   // Graphics: the whole cell, the glyph in the colour and the rest colour 0 (or, with bit 7 of the
   // colour set, the glyph XORed into what is there).
   const u32 font = m_.vector(0x43).linear() + ch * 16u;
+  u8 glyph[16];
+  if (const u8* g = m_.plain_bytes(font, 16)) {
+    std::memcpy(glyph, g, 16);
+  } else {
+    for (u32 y = 0; y < 16; ++y) glyph[y] = m_.read8(font + y);
+  }
   const u32 base = row * 16u * 80u + col;
-  const bool xor_mode = colour & 0x80;
-  for (u32 y = 0; y < 16; ++y) {
-    const u8 g = m_.read8(font + y);
-    const u32 off = base + y * 80u;
-    for (int p = 0; p < 4; ++p) {
-      const u8 v = ((colour >> p) & 1) ? g : 0;
-      u8& b = vga.planes[p][off];
-      b = xor_mode ? static_cast<u8>(b ^ v) : v;
-    }
+  u8* plane[4] = {vga.planes[0].data(), vga.planes[1].data(), vga.planes[2].data(), vga.planes[3].data()};
+  const u8 on[4] = {static_cast<u8>((colour & 1) ? 0xFF : 0), static_cast<u8>((colour & 2) ? 0xFF : 0),
+                    static_cast<u8>((colour & 4) ? 0xFF : 0), static_cast<u8>((colour & 8) ? 0xFF : 0)};
+  if (colour & 0x80) {
+    for (u32 y = 0; y < 16; ++y)
+      for (int p = 0; p < 4; ++p) plane[p][base + y * 80u] ^= static_cast<u8>(glyph[y] & on[p]);
+    return;
+  }
+  for (int p = 0; p < 4; ++p) {
+    u8* dst = plane[p] + base;
+    const u8 mask = on[p];
+    for (u32 y = 0; y < 16; ++y) dst[y * 80u] = static_cast<u8>(glyph[y] & mask);
   }
 }
 

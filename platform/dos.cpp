@@ -113,8 +113,9 @@ u8 Dos::run(const Executable& exe) {
     const u32 at = pc::linear(static_cast<u16>(load), 0) + off;
     m_.write16(at, static_cast<u16>(m_.read16(at) + load));
   }
-  for (const auto& [off, routine] : exe.code) {
-    m_.map_code({static_cast<u16>(load), off}, [this, routine](Regs& r) { routine(cpu_, r); });
+  for (const auto& entry : exe.code) {
+    const Executable::Routine routine = entry.second;
+    m_.map_code({static_cast<u16>(load), entry.first}, [this, routine](Regs& r) { routine(cpu_, r); });
   }
 
   Regs r;
