@@ -308,9 +308,8 @@ void Vga::render_rgb(u32* out, Ticks now) const {
                   (kSpread.lut[p3[off]] << 3);
     // Bytes 2k and 2k+1 of v hold pixels 2k and 2k+1: fold each pair into one byte.
     const u64 folded = v | (v >> 4);
-    u64 px[4];
-    for (int k = 0; k < 4; ++k) px[k] = pair[(folded >> (16 * k)) & 0xFF];
-    std::memcpy(out + i * 8, px, sizeof px);
+    u32* px = out + i * 8;
+    for (int k = 0; k < 4; ++k) std::memcpy(px + 2 * k, &pair[(folded >> (16 * k)) & 0xFF], 8);
   }
 }
 
