@@ -148,12 +148,11 @@ BENCHMARK(BM_MenuListDrawing)->Unit(benchmark::kMicrosecond);
 void BM_TimerTick(benchmark::State& state, bool frame) {
   in_reader([&](platform::System& sys) {
     zurg::Prog p{sys.cpu, sys.dos.load_segment()};
+    // Each round puts the state back first (three byte stores), so that every tick is the same.
     for (auto _ : state) {
-      state.PauseTiming();
       p.set8(zurg::timer_state::level, frame ? 1 : 30);
       p.set8(zurg::timer_state::delta, 0xFF);
       p.set8(zurg::timer_state::chain_count, 6);
-      state.ResumeTiming();
       Regs r;
       r.cs = p.ds;
       sys.machine.cli();
