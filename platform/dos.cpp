@@ -95,17 +95,19 @@ u8 Dos::run(const Executable& exe) {
   const u32 top = m_.conventional_top() >> 4;
   psp_ = kFirstFreeSeg;
   const u32 load = psp_ + 0x10u;
-  if (load + image_paras > top) {
+  if (load + image_paras + exe.min_extra > top) {
     const char* msg = "Program too big to fit in memory\r\n";
     for (const char* p = msg; *p; ++p) m_.host().stdout_byte(static_cast<u8>(*p));
     return 1;
   }
-  // Program segment prefix: INT 20h at 0, the segment past the program's memory block at 2 (the
-  // block is all free memory, as the executable asks), an empty command tail at 80h.
+  // The memory block: the image and as much beyond it as the header asks for and there is.
+  const u32 block_end = std::min<u32>(top, load + image_paras + exe.max_extra);
+  // Program segment prefix: INT 20h at 0, the segment past the program's memory block at 2, an
+  // empty command tail at 80h.
   for (u16 i = 0; i < 0x100; ++i) m_.write8(pc::linear(psp_, i), 0);
   m_.write8(pc::linear(psp_, 0), 0xCD);
   m_.write8(pc::linear(psp_, 1), 0x20);
-  m_.write16(pc::linear(psp_, 2), static_cast<u16>(top));
+  m_.write16(pc::linear(psp_, 2), static_cast<u16>(block_end));
   m_.write8(pc::linear(psp_, 0x81), 0x0D);
   for (size_t i = 0; i < exe.image.size(); ++i)
     m_.write8(pc::linear(static_cast<u16>(load), 0) + static_cast<u32>(i), exe.image[i]);

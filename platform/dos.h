@@ -50,6 +50,10 @@ struct Executable {
   u16 entry = 0;        // offset of the entry routine
   u16 stack_segment = 0;  // paragraphs from the image start
   u16 stack_pointer = 0;
+  // Memory the executable's header asks for beyond the image: at least `min_extra`, at most
+  // `max_extra` paragraphs (FFFFh: all free memory).
+  u16 min_extra = 0;
+  u16 max_extra = 0xFFFF;
   std::vector<std::pair<u16, Routine>> code;
 };
 

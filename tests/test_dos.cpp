@@ -186,3 +186,42 @@ TEST(Dos, UnknownFunctionSetsCarry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DosLoader, RelocatesTheImageAndSizesTheBlockAsTheHeaderAsks) {
+  struct Case {
+    pc::u16 max_extra;
+    bool all_memory;
+  };
+  for (const Case c : {Case{0x0100, false}, Case{0xFFFF, true}}) {
+    OutHost host;
+    platform::System sys(host);
+    std::vector<u8> image(48, 0);
+    image[0x10] = 0x02;  // a word holding paragraph 2 of the image
+    const std::vector<u16> relocs = {0x10};
+    platform::Executable exe;
+    exe.image = image;
+    exe.relocations = relocs;
+    exe.entry = 0;
+    exe.max_extra = c.max_extra;
+    u16 seen_word = 0, seen_top = 0, seen_cs = 0, seen_ds = 0;
+    exe.code = {{0, [&](platform::RealMode& cpu, Regs& r) {
+                   seen_cs = r.cs;
+                   seen_ds = r.ds;
+                   seen_word = cpu.read16(r.cs, 0x10);
+                   seen_top = cpu.read16(r.ds, 2);
+                   Regs t;
+                   t.set_ax(0x4C07);
+                   cpu.intr(0x21, t);
+                 }}};
+    ASSERT_TRUE(sys.run(exe));
+    EXPECT_EQ(sys.exit_code(), 7);
+    EXPECT_EQ(seen_cs, sys.dos.load_segment());
+    EXPECT_EQ(seen_ds, sys.dos.psp_segment());
+    EXPECT_EQ(seen_word, seen_cs + 2);
+    EXPECT_EQ(seen_top, c.all_memory ? 0xA000 : seen_cs + 3 + 0x100);
+  }
+}
+
+}  // namespace
