@@ -1,0 +1,64 @@
+# The interactive frontends: the terminal (always) and the SDL2 window (when SDL2 is there),
+# their install-time files (man page, desktop entry, icons) and their tests. Included by the
+# top-level CMakeLists.txt.
+
+set(ZURG_FE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# What both frontends share (the host clock, the frame tracker) and the terminal itself.
+add_library(zurg_terminal STATIC
+  ${ZURG_FE_DIR}/terminal/live.cpp
+  ${ZURG_FE_DIR}/terminal/frame.cpp
+  ${ZURG_FE_DIR}/terminal/cells.cpp
+  ${ZURG_FE_DIR}/terminal/input.cpp)
+target_link_libraries(zurg_terminal PUBLIC zurg_platform zurg_warnings)
+list(APPEND ZURG_FRONTEND_SOURCES ${ZURG_FE_DIR}/terminal/terminal.cpp)
+list(APPEND ZURG_FRONTEND_LIBS zurg_terminal)
+
+find_package(SDL2 CONFIG QUIET)
+if(SDL2_FOUND AND TARGET SDL2::SDL2)
+  set(ZURG_HAVE_WINDOW ON)
+  add_library(zurg_window STATIC
+    ${ZURG_FE_DIR}/window/keymap.cpp
+    ${ZURG_FE_DIR}/window/icon.cpp)
+  target_link_libraries(zurg_window PUBLIC zurg_terminal SDL2::SDL2)
+  list(APPEND ZURG_FRONTEND_SOURCES ${ZURG_FE_DIR}/window/window.cpp)
+  list(APPEND ZURG_FRONTEND_LIBS zurg_window)
+  message(STATUS "zurg: building the window frontend with SDL2 ${SDL2_VERSION}")
+else()
+  set(ZURG_HAVE_WINDOW OFF)
+  list(APPEND ZURG_FRONTEND_SOURCES ${ZURG_FE_DIR}/window/no_window.cpp)
+  message(STATUS "zurg: SDL2 not found, building without the window frontend")
+endif()
+
+# ---- Install-time files ---------------------------------------------------------------------
+# The icon is the program's own logo, as the machine draws it on the menu screen.
+add_executable(zurg_make_icon ${ZURG_FE_DIR}/window/make_icon.cpp ${ZURG_FE_DIR}/window/icon.cpp)
+target_link_libraries(zurg_make_icon PRIVATE zurg_program zurg_warnings PNG::PNG)
+set(ZURG_ICON_SIZES 32 48 64 128 256)
+set(ZURG_ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/icons)
+set(ZURG_ICON_FILES "")
+foreach(size ${ZURG_ICON_SIZES})
+  list(APPEND ZURG_ICON_FILES ${ZURG_ICON_DIR}/zurg-${size}.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${ZURG_ICON_FILES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZURG_ICON_DIR}
+  COMMAND zurg_make_icon ${ZURG_ICON_DIR} ${ZURG_ICON_SIZES}
+  DEPENDS zurg_make_icon
+  COMMENT "Drawing the icons from the logo")
+add_custom_target(zurg_icons ALL DEPENDS ${ZURG_ICON_FILES})
+
+include(GNUInstallDirs)
+install(FILES ${ZURG_FE_DIR}/zurg.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${ZURG_FE_DIR}/window/zurg.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size ${ZURG_ICON_SIZES})
+  install(FILES ${ZURG_ICON_DIR}/zurg-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME zurg.png)
+endforeach()
+
+# ---- Tests ----------------------------------------------------------------------------------
+option(ZURG_FRONTEND_TESTS "Build the interactive frontends' tests" ${ZURG_TESTS})
+if(ZURG_FRONTEND_TESTS)
+  enable_testing()
+  add_subdirectory(${ZURG_FE_DIR}/tests ${CMAKE_CURRENT_BINARY_DIR}/frontends/tests)
+endif()

@@ -1,0 +1,259 @@
+#include "frontends/terminal/cells.h"
+
+#include <climits>
+
+namespace term {
+
+using pc::u32;
+using pc::u8;
+
+namespace {
+
+constexpr std::array<char32_t, 256> kCp437 = {
+    U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
+    U' ', U'!', U'"', U'#', U'$', U'%', U'&', U'\'', U'(', U')', U'*', U'+', U',', U'-', U'.', U'/',
+    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9', U':', U';', U'<', U'=', U'>', U'?',
+    U'@', U'A', U'B', U'C', U'D', U'E', U'F', U'G', U'H', U'I', U'J', U'K', U'L', U'M', U'N', U'O',
+    U'P', U'Q', U'R', U'S', U'T', U'U', U'V', U'W', U'X', U'Y', U'Z', U'[', U'\\', U']', U'^', U'_',
+    U'`', U'a', U'b', U'c', U'd', U'e', U'f', U'g', U'h', U'i', U'j', U'k', U'l', U'm', U'n', U'o',
+    U'p', U'q', U'r', U's', U't', U'u', U'v', U'w', U'x', U'y', U'z', U'{', U'|', U'}', U'~', U'\u2302',
+    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
+    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
+    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',
+    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',
+    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',
+    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',
+    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',
+    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',
+    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',
+    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',
+    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',
+    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',
+    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
+    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
+    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U' ',
+};
+
+std::string utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+struct Utf8Table {
+  std::array<std::string, 256> cp437;
+  std::array<std::string, 16> quadrant;  // by mask: bit 0 upper left, 1 upper right, 2 lower left, 3 lower right
+  Utf8Table() {
+    for (int i = 0; i < 256; ++i) cp437[static_cast<size_t>(i)] = utf8(kCp437[static_cast<size_t>(i)]);
+    static constexpr char32_t kQuad[16] = {U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C',
+                                           U'\u259E', U'\u259B', U'\u2597', U'\u259A', U'\u2590', U'\u259C',
+                                           U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+    for (int i = 0; i < 16; ++i) quadrant[static_cast<size_t>(i)] = utf8(kQuad[i]);
+  }
+};
+const Utf8Table& tables() {
+  static const Utf8Table t;
+  return t;
+}
+
+// Which character wins when several have the same glyph: printable ASCII, then the space, then
+// the upper half, then the control-character pictures, then the blanks 00h and FFh.
+int preference(int ch) {
+  if (ch > 0x20 && ch < 0x7F) return 0;
+  if (ch == 0x20) return 1;
+  if (ch >= 0x80 && ch < 0xFF) return 2;
+  if (ch >= 0x01 && ch < 0x20) return 3;
+  if (ch == 0x7F) return 3;
+  return 4;
+}
+
+int distance(u32 a, u32 b) {
+  const int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
+  const int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+  const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+  return dr * dr * 3 + dg * dg * 4 + db * db * 2;
+}
+
+}  // namespace
+
+std::string_view cp437_utf8(u8 ch) { return tables().cp437[ch]; }
+
+void GlyphIndex::load(const std::array<u8, 4096>& font) {
+  font_ = font;
+  map_.clear();
+  for (int ch = 0; ch < 256; ++ch) {
+    std::array<u8, 16> rows{};
+    for (int y = 0; y < 16; ++y) rows[static_cast<size_t>(y)] = font[static_cast<size_t>(ch * 16 + y)];
+    auto [it, inserted] = map_.emplace(key(rows), static_cast<u8>(ch));
+    if (!inserted && preference(ch) < preference(it->second)) it->second = static_cast<u8>(ch);
+  }
+}
+
+int GlyphIndex::find(const std::array<u8, 16>& rows) const {
+  auto it = map_.find(key(rows));
+  return it == map_.end() ? -1 : it->second;
+}
+
+Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette, const GlyphIndex& glyphs) {
+  std::array<int, 16> count{};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) ++count[px[y * stride + x] & 15];
+  int a = -1, b = -1;  // the two most frequent colours
+  int colours = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (!count[static_cast<size_t>(i)]) continue;
+    ++colours;
+    if (a < 0 || count[static_cast<size_t>(i)] > count[static_cast<size_t>(a)]) {
+      b = a;
+      a = i;
+    } else if (b < 0 || count[static_cast<size_t>(i)] > count[static_cast<size_t>(b)]) {
+      b = i;
+    }
+  }
+  Cell cell;
+  if (colours == 1) {
+    cell.fg = cell.bg = palette[static_cast<size_t>(a)];
+    return cell;
+  }
+  if (colours == 2) {
+    // Try both colours as the glyph's: the less frequent first, as text on a background is.
+    for (int fg : {b, a}) {
+      std::array<u8, 16> rows{};
+      for (int y = 0; y < 16; ++y) {
+        u8 bits = 0;
+        for (int x = 0; x < 8; ++x)
+          if (px[y * stride + x] == fg) bits = static_cast<u8>(bits | (0x80 >> x));
+        rows[static_cast<size_t>(y)] = bits;
+      }
+      const int ch = glyphs.find(rows);
+      if (ch >= 0) {
+        cell.text = cp437_utf8(static_cast<u8>(ch));
+        const int bg = fg == a ? b : a;
+        cell.fg = palette[static_cast<size_t>(fg)];
+        cell.bg = palette[static_cast<size_t>(bg)];
+        return cell;
+      }
+    }
+  }
+  // Blocks: each quadrant of 4x8 pixels takes whichever of the two main colours most of its
+  // pixels are nearer to.
+  const u32 ca = palette[static_cast<size_t>(a)], cb = palette[static_cast<size_t>(b)];
+  int mask = 0;
+  for (int q = 0; q < 4; ++q) {
+    const int x0 = (q & 1) * 4, y0 = (q >> 1) * 8;
+    int votes_a = 0;
+    for (int y = y0; y < y0 + 8; ++y)
+      for (int x = x0; x < x0 + 4; ++x) {
+        const u8 i = px[y * stride + x] & 15;
+        const u32 c = palette[i];
+        if (i == a || (i != b && distance(c, ca) <= distance(c, cb))) ++votes_a;
+      }
+    if (votes_a * 2 >= 32) mask |= 1 << q;
+  }
+  if (mask == 0 || mask == 15) {
+    cell.fg = cell.bg = mask ? ca : cb;
+    return cell;
+  }
+  cell.text = tables().quadrant[static_cast<size_t>(mask)];
+  cell.fg = ca;
+  cell.bg = cb;
+  return cell;
+}
+
+Cell text_cell(u8 ch, u8 attr, bool blink_mode, bool blink_on, const std::array<u32, 16>& palette) {
+  const int fg = attr & 0x0F;
+  const int bg = blink_mode ? (attr >> 4) & 0x07 : attr >> 4;
+  Cell cell;
+  cell.bg = palette[static_cast<size_t>(bg)];
+  cell.fg = palette[static_cast<size_t>(fg)];
+  if (blink_mode && (attr & 0x80) && !blink_on) cell.fg = cell.bg;
+  cell.text = cp437_utf8(ch);
+  return cell;
+}
+
+ColourDepth colour_depth_from_env(const char* colorterm, const char* term_name) {
+  const std::string_view ct = colorterm ? colorterm : "";
+  if (ct == "truecolor" || ct == "24bit") return ColourDepth::direct;
+  const std::string_view t = term_name ? term_name : "";
+  if (t.find("256") != std::string_view::npos || t.find("direct") != std::string_view::npos) return ColourDepth::palette256;
+  return ColourDepth::ansi16;
+}
+
+namespace {
+constexpr int kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+u32 colour_256(int n) {
+  if (n >= 232) {
+    const u32 v = static_cast<u32>(8 + 10 * (n - 232));
+    return (v << 16) | (v << 8) | v;
+  }
+  n -= 16;
+  return (static_cast<u32>(kCubeLevels[n / 36]) << 16) | (static_cast<u32>(kCubeLevels[(n / 6) % 6]) << 8) |
+         static_cast<u32>(kCubeLevels[n % 6]);
+}
+// The usual defaults of the 16 ANSI colours, to choose between them.
+constexpr u32 kAnsi16[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+                             0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+}  // namespace
+
+int nearest_256(u32 rgb) {
+  int best = 16, best_d = INT_MAX;
+  for (int n = 16; n < 256; ++n) {
+    const int d = distance(rgb, colour_256(n));
+    if (d < best_d) {
+      best_d = d;
+      best = n;
+    }
+  }
+  return best;
+}
+
+int nearest_16(u32 rgb) {
+  int best = 0, best_d = INT_MAX;
+  for (int n = 0; n < 16; ++n) {
+    const int d = distance(rgb, kAnsi16[n]);
+    if (d < best_d) {
+      best_d = d;
+      best = n;
+    }
+  }
+  return best;
+}
+
+u32 quantise(ColourDepth depth, u32 rgb) {
+  switch (depth) {
+    case ColourDepth::direct: return rgb & 0xFFFFFF;
+    case ColourDepth::palette256: return static_cast<u32>(nearest_256(rgb));
+    case ColourDepth::ansi16: return static_cast<u32>(nearest_16(rgb));
+  }
+  return 0;
+}
+
+std::string sgr_colour(ColourDepth depth, u32 rgb, bool background) {
+  switch (depth) {
+    case ColourDepth::direct:
+      return std::string(background ? "48;2;" : "38;2;") + std::to_string((rgb >> 16) & 0xFF) + ";" +
+             std::to_string((rgb >> 8) & 0xFF) + ";" + std::to_string(rgb & 0xFF);
+    case ColourDepth::palette256:
+      return std::string(background ? "48;5;" : "38;5;") + std::to_string(rgb);
+    case ColourDepth::ansi16: {
+      const int n = static_cast<int>(rgb & 15);
+      return std::to_string((n < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) + (n & 7));
+    }
+  }
+  return {};
+}
+
+}  // namespace term

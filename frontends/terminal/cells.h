@@ -1,0 +1,67 @@
+// The terminal's picture of the machine's screen: each 8x16 cell becomes one character cell,
+// either the character of the loaded character set whose glyph it shows exactly, or a block
+// character that approximates its pixels with two colours. Colours are sent as the terminal can
+// take them: 24-bit, the nearest of the 256-colour palette's fixed colours, or the 16 ANSI ones.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "pc/types.h"
+
+namespace term {
+
+// The PC character set (code page 437) in UTF-8; 00h and FFh, blank on the PC, as spaces.
+std::string_view cp437_utf8(pc::u8 ch);
+
+// The glyphs of a loaded 8x16 character set, to find which character a cell shows.
+class GlyphIndex {
+ public:
+  // 256 glyphs of 16 bytes each.
+  void load(const std::array<pc::u8, 4096>& font);
+  const std::array<pc::u8, 4096>& font() const { return font_; }
+  // The character whose glyph is exactly `rows`, preferring printable ones; -1 if none.
+  int find(const std::array<pc::u8, 16>& rows) const;
+
+ private:
+  static std::string key(const std::array<pc::u8, 16>& rows) {
+    return std::string(reinterpret_cast<const char*>(rows.data()), rows.size());
+  }
+  std::array<pc::u8, 4096> font_{};
+  std::unordered_map<std::string, pc::u8> map_;
+};
+
+// What one terminal cell shows.
+struct Cell {
+  std::string_view text = " ";  // one character in UTF-8
+  pc::u32 fg = 0, bg = 0;       // 0xRRGGBB
+  bool operator==(const Cell& o) const { return text == o.text && fg == o.fg && bg == o.bg; }
+};
+
+// The cell whose top-left pixel is `px` in an index frame `stride` pixels wide.
+Cell classify_cell(const pc::u8* px, int stride, const std::array<pc::u32, 16>& palette, const GlyphIndex& glyphs);
+
+// A text-mode cell from its character and attribute.
+Cell text_cell(pc::u8 ch, pc::u8 attr, bool blink_mode, bool blink_on, const std::array<pc::u32, 16>& palette);
+
+enum class ColourDepth { direct, palette256, ansi16 };
+
+// COLORTERM=truecolor or 24bit: direct; a TERM naming 256 colours: palette256; else ansi16.
+ColourDepth colour_depth_from_env(const char* colorterm, const char* term_name);
+
+// The nearest of the 240 fixed colours 16-255 of the 256-colour palette (never the 16 the
+// terminal's theme sets).
+int nearest_256(pc::u32 rgb);
+// The nearest of the 16 ANSI colours (0-7 normal, 8-15 bright).
+int nearest_16(pc::u32 rgb);
+
+// A colour as the terminal will get it: 0xRRGGBB for direct, else the palette number. Cells are
+// compared in this form, so a change too small for the terminal's colours sends nothing.
+pc::u32 quantise(ColourDepth depth, pc::u32 rgb);
+// The SGR parameters that select a quantised colour as foreground or background, e.g.
+// "38;2;255;85;85".
+std::string sgr_colour(ColourDepth depth, pc::u32 colour, bool background);
+
+}  // namespace term

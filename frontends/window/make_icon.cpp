@@ -1,0 +1,74 @@
+// Build tool: runs the program on the virtual PC up to its menu, in virtual time, and writes the
+// logo it draws there as square PNG icons.
+//   zurg_make_icon OUTPUT_DIR SIZE...   writes OUTPUT_DIR/zurg-SIZE.png for each size
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frontends/window/icon.h"
+#include "platform/system.h"
+#include "shell/program.h"
+
+namespace {
+
+bool write_rgba_png(const std::string& path, const std::vector<pc::u32>& px, int size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  volatile bool ok = png && info;
+  std::vector<png_byte> row(static_cast<size_t>(size) * 4);
+  if (ok && setjmp(png_jmpbuf(png))) ok = false;
+  if (ok) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const pc::u32 c = px[static_cast<size_t>(y * size + x)];
+        png_byte* p = row.data() + x * 4;
+        p[0] = static_cast<png_byte>(c >> 16);
+        p[1] = static_cast<png_byte>(c >> 8);
+        p[2] = static_cast<png_byte>(c);
+        p[3] = static_cast<png_byte>(c >> 24);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(f) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fputs("usage: zurg_make_icon OUTPUT_DIR SIZE...\n", stderr);
+    return 2;
+  }
+  // A host with no keys: the program runs until its menu waits for one, then the machine stops.
+  pc::Host host;
+  platform::System sys(host);
+  sys.run(zurg::reader_executable());
+  pc::Machine& m = sys.machine;
+  if (m.vga.layout != pc::VgaLayout::planar640) {
+    std::fputs("zurg_make_icon: the program did not reach its menu\n", stderr);
+    return 1;
+  }
+  std::vector<pc::u8> idx(640 * 480);
+  m.vga.render_indices(idx.data(), m.now());
+  for (int i = 2; i < argc; ++i) {
+    const int size = std::stoi(argv[i]);
+    const std::string path = std::string(argv[1]) + "/zurg-" + std::to_string(size) + ".png";
+    if (!write_rgba_png(path, window::logo_icon(idx.data(), m.vga.palette_rgb(), size), size)) {
+      std::fprintf(stderr, "zurg_make_icon: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,16 @@
+// A build without SDL2: the terminal is there, the window is not.
+#include <cstdio>
+
+#include "frontends/app/launcher.h"
+
+namespace launcher {
+
+bool display_available() { return false; }
+
+int run_window(const Settings&) {
+  std::fputs("zurg: this build has no window (SDL2 was not found when it was built); use --terminal or --headless\n",
+             stderr);
+  return 1;
+}
+
+}  // namespace launcher
