@@ -188,12 +188,13 @@ void Machine::service_due() {
     if (pit.next_fire() <= now_ && pit.next_fire() <= next_retrace_) {
       pic.raise(0);
       pit.fired();
+      // A retrace that fell due in the same stretch of a realtime host's clock stays due.
+      next_due_ = std::min(pit.next_fire(), next_retrace_);
     } else {
       host_->retrace(*this);
+      // The next one after now: a realtime host far behind after a stall gets no burst of them.
+      update_next_due();
     }
-    update_next_due();
-    // A realtime host may be far behind after a stall: keep the retrace from firing in a burst.
-    if (next_retrace_ < now_ && host_->wants_retrace()) next_retrace_ = vga.next_retrace_start(now_);
   }
 }
 

@@ -221,6 +221,36 @@ TEST(Vga, RetraceBitFollowsMachineTimeAndWaitsEndAtItsStart) {
   }
 }
 
+// A realtime host whose clock moves on in stretches longer than a timer period, as a host that
+// wakes once a display refresh does: every stretch that holds a retrace start reports one, even
+// when timer ticks fell due in the same stretch.
+TEST(Vga, RealtimeHostSeesARetraceInEveryStretchThatHoldsOne) {
+  struct SteppingHost : pc::Host {
+    pc::Ticks clock = 0;
+    int retraces = 0;
+    bool realtime() const override { return true; }
+    pc::Ticks clock_now() override { return clock; }
+    void sleep_until(pc::Machine&, pc::Ticks) override { clock += pc::ms_to_ticks(20); }
+    bool wants_retrace() const override { return true; }
+    void retrace(pc::Machine&) override { ++retraces; }
+  };
+  for (u16 divisor : {u16{0}, u16{5461}}) {  // 18.2 Hz and 218.5 Hz
+    SteppingHost host;
+    pc::Machine m(host);
+    m.map_code({0x1234, 0}, [&m](pc::Regs&) { m.out8(0x20, 0x20); });
+    m.set_vector(0x08, {0x1234, 0});
+    m.out8(0x43, 0x36);
+    m.out8(0x40, static_cast<u8>(divisor));
+    m.out8(0x40, static_cast<u8>(divisor >> 8));
+    m.set_video_layout(pc::VgaLayout::planar640);
+    m.run_for(pc::kPitHz);
+    // 50 stretches of 20 ms; at 60 Hz all but the few that hold no retrace start hold one, and
+    // none reports more than one.
+    EXPECT_GE(host.retraces, 40) << "divisor " << divisor;
+    EXPECT_LE(host.retraces, 50) << "divisor " << divisor;
+  }
+}
+
 TEST(Vga, TextModeShowsMemoryFromTheCrtcStartAddress) {
   pc::Host host;
   platform::System sys(host);
