@@ -1,6 +1,7 @@
 #include "frontends/terminal/cells.h"
 
 #include <climits>
+#include <utility>
 
 namespace term {
 
@@ -167,9 +168,17 @@ Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette,
     cell.fg = cell.bg = mask ? ca : cb;
     return cell;
   }
+  // One picture, one way of writing it: at most two quadrants in the foreground colour, and
+  // of two, the upper left among them.
+  u32 fg = ca, bg = cb;
+  const int bits = __builtin_popcount(static_cast<unsigned>(mask));
+  if (bits > 2 || (bits == 2 && !(mask & 1))) {
+    mask ^= 15;
+    std::swap(fg, bg);
+  }
   cell.text = tables().quadrant[static_cast<size_t>(mask)];
-  cell.fg = ca;
-  cell.bg = cb;
+  cell.fg = fg;
+  cell.bg = bg;
   return cell;
 }
 

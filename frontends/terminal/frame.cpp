@@ -76,6 +76,7 @@ bool FrameTracker::update(pc::Machine& m) {
     }
     idx_.swap(next_);
   }
+  pixels_changed_ = any;
 
   const auto pal = vga.palette_rgb();
   u16 changed_colours = 0;

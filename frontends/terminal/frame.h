@@ -30,6 +30,8 @@ class FrameTracker {
   int rows() const { return height_ / kCellH; }
   // The last update changed the mode (or was the first): every cell is marked.
   bool mode_changed() const { return mode_changed_; }
+  // The last update found changed pixels (not only changed colours).
+  bool pixels_changed() const { return pixels_changed_; }
 
   const pc::u8* indices() const { return idx_.data(); }  // width() x height() colour indices
   const std::array<pc::u32, 16>& palette() const { return pal_; }  // 0xRRGGBB
@@ -42,6 +44,7 @@ class FrameTracker {
 
   bool valid_ = false;
   bool mode_changed_ = false;
+  bool pixels_changed_ = false;
   pc::VgaLayout layout_ = pc::VgaLayout::text80x25;
   int height_ = 400;
   std::vector<pc::u8> idx_, next_;

@@ -73,3 +73,26 @@ class Trace {
 };
 
 }  // namespace live
+
+namespace live {
+
+// Sleeping until a tick of the host clock or until one of a few file descriptors has input:
+// an epoll set made once, so that each of the few hundred waits a second costs one cheap call.
+class Waiter {
+ public:
+  Waiter();
+  ~Waiter();
+  Waiter(const Waiter&) = delete;
+  Waiter& operator=(const Waiter&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  // Watches `fd` for input; `tag` identifies it in wait()'s result (0-31).
+  void watch(int fd, int tag);
+  // Sleeps until the clock reaches `deadline` or a watched descriptor has input, or a signal
+  // arrives. Returns the tags with input as bits.
+  unsigned wait(pc::Ticks deadline);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace live

@@ -96,7 +96,10 @@ void set_handler(int sig, void (*h)(int)) {
 class TerminalHost : public pc::Host {
  public:
   explicit TerminalHost(const launcher::Settings& s)
-      : mute_(s.mute), depth_(colour_depth_from_env(std::getenv("COLORTERM"), std::getenv("TERM"))) {}
+      : mute_(s.mute), depth_(colour_depth_from_env(std::getenv("COLORTERM"), std::getenv("TERM"))) {
+    waiter_.watch(g_in, 0);
+    waiter_.watch(g_signal_pipe[0], 1);
+  }
 
   void attach(platform::System* sys) { sys_ = sys; }
 
@@ -125,8 +128,9 @@ class TerminalHost : public pc::Host {
     if (!write_all(g_out, s.data(), s.size())) hung_up_ = true;
   }
   void draw(pc::Machine& m);
-  void draw_graphics(pc::Machine& m, std::vector<Cell>& next);
-  void draw_text(pc::Machine& m, std::vector<Cell>& next);
+  // Each adds the cells that differ from what the terminal shows, in screen order.
+  bool draw_graphics(pc::Machine& m, std::vector<std::pair<int, Cell>>& changes);
+  bool draw_text(pc::Machine& m, std::vector<std::pair<int, Cell>>& changes);
 
   platform::System* sys_ = nullptr;
   bool mute_;
@@ -140,10 +144,14 @@ class TerminalHost : public pc::Host {
   bool too_small_ = false;
   bool redraw_all_ = true;
   InputParser parser_;
+  static constexpr unsigned kInputTag = 1, kSignalTag = 2;
+  live::Waiter waiter_;
   live::FrameTracker tracker_;
   GlyphIndex glyphs_;
   bool glyphs_loaded_ = false;
+  pc::FarPtr font_vector_;
   std::vector<Cell> sent_;  // what the terminal shows, quantised colours
+  std::vector<std::pair<int, Cell>> changes_;
   std::string stdout_bytes_;
   live::Trace trace_;
 };
@@ -234,17 +242,15 @@ void TerminalHost::sleep_until(pc::Machine&, Ticks deadline) {
   typed_ = false;
   for (;;) {
     if (power_off_ || hung_up_) throw pc::PowerOff{};
-    std::int64_t wait = HostClock::ns_until(deadline);
-    if (const auto d = parser_.deadline()) wait = std::min(wait, std::max<std::int64_t>(0, *d - now_ns()));
-    timespec ts{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
-    pollfd fds[2] = {{g_in, POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
-    const int n = ::ppoll(fds, 2, &ts, nullptr);
-    if (n > 0 && (fds[1].revents & POLLIN)) {
+    Ticks until = deadline;
+    if (const auto d = parser_.deadline()) until = std::min(until, HostClock::to_ticks(std::chrono::nanoseconds(*d)) + 1);
+    const unsigned ready = waiter_.wait(until);
+    if (ready & kSignalTag) {
       u8 sigs[32];
       const ssize_t got = ::read(g_signal_pipe[0], sigs, sizeof sigs);
       for (ssize_t i = 0; i < got; ++i) handle_signal(sigs[i]);
     }
-    if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (ready & kInputTag) {
       char buf[4096];
       const ssize_t got = ::read(g_in, buf, sizeof buf);
       if (got > 0) parser_.feed(std::string_view(buf, static_cast<size_t>(got)), now_ns());
@@ -257,18 +263,22 @@ void TerminalHost::sleep_until(pc::Machine&, Ticks deadline) {
   }
 }
 
-void TerminalHost::draw_graphics(pc::Machine& m, std::vector<Cell>& next) {
-  // The character set in use is where INT 43h points.
-  std::array<u8, 4096> font{};
-  const pc::u32 at = m.vector(0x43).linear();
-  for (pc::u32 i = 0; i < font.size(); ++i) font[i] = m.read8(at + i);
-  const bool new_font = !glyphs_loaded_ || font != glyphs_.font();
-  if (new_font) {
-    glyphs_.load(font);
-    glyphs_loaded_ = true;
-  }
+bool TerminalHost::draw_graphics(pc::Machine& m, std::vector<std::pair<int, Cell>>& changes) {
   const bool changed = tracker_.update(m);
-  if (!changed && !new_font && !redraw_all_) return;
+  if (!changed && !redraw_all_) return false;
+  // The character set in use is where INT 43h points; looked at again only when pixels changed
+  // (a change of colours alone, as the pulse makes, leaves every character as it was).
+  bool new_font = false;
+  const pc::FarPtr vec = m.vector(0x43);
+  if (!glyphs_loaded_ || vec != font_vector_ || tracker_.pixels_changed() || redraw_all_) {
+    std::array<u8, 4096> font{};
+    const pc::u32 at = vec.linear();
+    for (pc::u32 i = 0; i < font.size(); ++i) font[i] = m.read8(at + i);
+    new_font = !glyphs_loaded_ || font != glyphs_.font();
+    if (new_font) glyphs_.load(font);
+    glyphs_loaded_ = true;
+    font_vector_ = vec;
+  }
   const bool all = new_font || redraw_all_ || tracker_.mode_changed();
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c) {
@@ -276,11 +286,13 @@ void TerminalHost::draw_graphics(pc::Machine& m, std::vector<Cell>& next) {
       Cell cell = classify_cell(tracker_.indices() + r * 16 * 640 + c * 8, 640, tracker_.palette(), glyphs_);
       cell.fg = quantise(depth_, cell.fg);
       cell.bg = quantise(depth_, cell.bg);
-      next[static_cast<size_t>(r * kCols + c)] = cell;
+      const int i = r * kCols + c;
+      if (!(cell == sent_[static_cast<size_t>(i)])) changes.emplace_back(i, cell);
     }
+  return true;
 }
 
-void TerminalHost::draw_text(pc::Machine& m, std::vector<Cell>& next) {
+bool TerminalHost::draw_text(pc::Machine& m, std::vector<std::pair<int, Cell>>& changes) {
   const pc::Vga& vga = m.vga;
   tracker_.invalidate();  // the graphics mode, should it come back, starts from scratch
   const auto pal = vga.palette_rgb();
@@ -298,8 +310,10 @@ void TerminalHost::draw_text(pc::Machine& m, std::vector<Cell>& next) {
       }
       cell.fg = quantise(depth_, cell.fg);
       cell.bg = quantise(depth_, cell.bg);
-      next[static_cast<size_t>(r * kCols + c)] = cell;
+      const int i = r * kCols + c;
+      if (!(cell == sent_[static_cast<size_t>(i)])) changes.emplace_back(i, cell);
     }
+  return true;
 }
 
 void TerminalHost::draw(pc::Machine& m) {
@@ -321,47 +335,46 @@ void TerminalHost::draw(pc::Machine& m) {
     redraw_all_ = true;
   }
   const bool all = redraw_all_;
-  if (all || sent_.size() != static_cast<size_t>(kCols * kRows)) sent_.assign(static_cast<size_t>(kCols * kRows), Cell{"", 0xFFFFFFFFu, 0xFFFFFFFFu});
-  std::vector<Cell> next = sent_;
-  if (m.vga.layout == pc::VgaLayout::planar640) draw_graphics(m, next);
-  else draw_text(m, next);
+  if (all || sent_.size() != static_cast<size_t>(kCols * kRows))
+    sent_.assign(static_cast<size_t>(kCols * kRows), Cell{"", 0xFFFFFFFFu, 0xFFFFFFFFu});
+  changes_.clear();
+  if (m.vga.layout == pc::VgaLayout::planar640) draw_graphics(m, changes_);
+  else draw_text(m, changes_);
   redraw_all_ = false;
+  if (changes_.empty()) return;
 
   const int ox = (term_cols_ - kCols) / 2, oy = (term_rows_ - kRows) / 2;
   std::string out;
+  if (sync_) out += "\x1b[?2026h";
   if (all) out += "\x1b[0m\x1b[2J";
   pc::u32 fg = 0xFFFFFFFFu, bg = 0xFFFFFFFFu;
   int cur_r = -1, cur_c = -1;
-  for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kCols; ++c) {
-      const size_t i = static_cast<size_t>(r * kCols + c);
-      if (next[i] == sent_[i]) continue;
-      const Cell& cell = next[i];
-      if (r != cur_r || c != cur_c) {
-        out += "\x1b[" + std::to_string(r + oy + 1) + ";" + std::to_string(c + ox + 1) + "H";
-        cur_r = r;
-        cur_c = c;
-      }
-      // A space shows no foreground: keep whichever is set.
-      const bool set_fg = cell.fg != fg && cell.text != " ";
-      if (set_fg || cell.bg != bg) {
-        out += "\x1b[";
-        if (set_fg) out += sgr_colour(depth_, cell.fg, false);
-        if (cell.bg != bg) {
-          if (set_fg) out += ';';
-          out += sgr_colour(depth_, cell.bg, true);
-        }
-        out += 'm';
-        if (set_fg) fg = cell.fg;
-        bg = cell.bg;
-      }
-      out += cell.text;
-      ++cur_c;
-      if (c + ox + 1 >= term_cols_) cur_r = -1;  // at the right margin the cursor stays put
-      sent_[i] = cell;
+  for (const auto& [i, cell] : changes_) {
+    const int r = i / kCols, c = i % kCols;
+    if (r != cur_r || c != cur_c) {
+      out += "\x1b[" + std::to_string(r + oy + 1) + ";" + std::to_string(c + ox + 1) + "H";
+      cur_r = r;
+      cur_c = c;
     }
-  if (out.empty()) return;
-  if (sync_) out = "\x1b[?2026h" + out + "\x1b[?2026l";
+    // A space shows no foreground: keep whichever is set.
+    const bool set_fg = cell.fg != fg && cell.text != " ";
+    if (set_fg || cell.bg != bg) {
+      out += "\x1b[";
+      if (set_fg) out += sgr_colour(depth_, cell.fg, false);
+      if (cell.bg != bg) {
+        if (set_fg) out += ';';
+        out += sgr_colour(depth_, cell.bg, true);
+      }
+      out += 'm';
+      if (set_fg) fg = cell.fg;
+      bg = cell.bg;
+    }
+    out += cell.text;
+    ++cur_c;
+    if (c + ox + 1 >= term_cols_) cur_r = -1;  // at the right margin the cursor stays put
+    sent_[static_cast<size_t>(i)] = cell;
+  }
+  if (sync_) out += "\x1b[?2026l";
   send(out);
   trace_.presented();
 }

@@ -1,0 +1,332 @@
+// Unit tests of the interactive frontends' pure parts: the window's key translation, the
+// terminal's key parser, the window's picture placement, the terminal's cells and colours, and
+// the frame tracker that finds what changed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontends/terminal/cells.h"
+#include "frontends/terminal/frame.h"
+#include "frontends/terminal/input.h"
+#include "pc/machine.h"
+
+#if ZURG_HAVE_WINDOW
+#include "frontends/window/keymap.h"
+#include "frontends/window/view.h"
+#endif
+
+namespace {
+
+pc::u16 code_of(const char* token) { return pc::parse_key_token(token)->code(); }
+
+// ---- The window's keys ------------------------------------------------------------------------
+
+#if ZURG_HAVE_WINDOW
+using window::KeyAction;
+using K = KeyAction::Kind;
+
+TEST(WindowKeys, TranslatesByPhysicalKeyWithTheBiosModifier) {
+  struct Case {
+    SDL_Scancode sc;
+    Uint16 mod;
+    KeyAction want;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_ESCAPE, KMOD_NONE, {K::machine, code_of("Esc")}},
+      {SDL_SCANCODE_RETURN, KMOD_NONE, {K::machine, 0x1C0D}},
+      {SDL_SCANCODE_KP_ENTER, KMOD_NONE, {K::machine, 0xE00D}},
+      {SDL_SCANCODE_UP, KMOD_NONE, {K::machine, 0x48E0}},  // the grey cursor block
+      {SDL_SCANCODE_DOWN, KMOD_NONE, {K::machine, 0x50E0}},
+      {SDL_SCANCODE_PAGEDOWN, KMOD_NONE, {K::machine, 0x51E0}},
+      {SDL_SCANCODE_HOME, KMOD_LCTRL, {K::machine, 0x77E0}},
+      {SDL_SCANCODE_END, KMOD_RALT, {K::machine, 0x9F00}},
+      {SDL_SCANCODE_F1, KMOD_NONE, {K::machine, 0x3B00}},
+      {SDL_SCANCODE_F1, KMOD_LSHIFT, {K::machine, 0x5400}},
+      {SDL_SCANCODE_F10, KMOD_LALT, {K::machine, 0x7100}},
+      {SDL_SCANCODE_A, KMOD_NONE, {K::machine, 0x1E61}},
+      {SDL_SCANCODE_A, KMOD_RSHIFT, {K::machine, 0x1E41}},
+      {SDL_SCANCODE_A, KMOD_CAPS, {K::machine, 0x1E61}},
+      {SDL_SCANCODE_Q, KMOD_LCTRL, {K::machine, 0x1011}},
+      {SDL_SCANCODE_Z, KMOD_LALT | KMOD_LCTRL, {K::machine, 0x2C00}},  // Alt wins over Ctrl
+      {SDL_SCANCODE_1, KMOD_NONE, {K::machine, 0x0231}},
+      {SDL_SCANCODE_0, KMOD_LSHIFT, {K::machine, 0x0B29}},
+      {SDL_SCANCODE_1, KMOD_LCTRL, {}},  // the BIOS stores nothing for Ctrl+1
+      // The keypad, Num Lock off and on.
+      {SDL_SCANCODE_KP_8, KMOD_NONE, {K::machine, 0x4800}},
+      {SDL_SCANCODE_KP_8, KMOD_NUM, {K::machine, 0x4838}},
+      {SDL_SCANCODE_KP_8, KMOD_NUM | KMOD_LSHIFT, {K::machine, 0x4800}},
+      {SDL_SCANCODE_KP_0, KMOD_NUM, {K::machine, 0x5230}},
+      {SDL_SCANCODE_KP_3, KMOD_LCTRL, {K::machine, 0x7600}},
+      {SDL_SCANCODE_KP_PERIOD, KMOD_NONE, {K::machine, 0x5300}},
+      {SDL_SCANCODE_KP_PERIOD, KMOD_NUM, {K::machine, 0x532E}},
+      // Keys the window keeps for itself.
+      {SDL_SCANCODE_F11, KMOD_NONE, {K::fullscreen}},
+      {SDL_SCANCODE_F11, KMOD_LSHIFT, {K::fullscreen}},
+      {SDL_SCANCODE_RETURN, KMOD_LALT, {K::fullscreen}},
+      {SDL_SCANCODE_KP_ENTER, KMOD_RALT, {K::fullscreen}},
+      {SDL_SCANCODE_F12, KMOD_NONE, {K::screenshot}},
+      {SDL_SCANCODE_F12, KMOD_LCTRL, {K::screenshot}},
+      // Keys outside the BIOS table do nothing.
+      {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, {}},
+      {SDL_SCANCODE_SEMICOLON, KMOD_NONE, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(window::translate_key(c.sc, c.mod), c.want)
+        << SDL_GetScancodeName(c.sc) << " with modifiers " << std::hex << c.mod;
+}
+
+TEST(WindowView, FitsWholeMultiplesCentredAndKeepsTheProportion) {
+  struct Case {
+    int w, h, scale;
+    window::View want;
+  };
+  const Case cases[] = {
+      {640, 480, 0, {0, 0, 640, 480}},
+      {1280, 960, 0, {0, 0, 1280, 960}},
+      {1920, 1080, 0, {320, 60, 1280, 960}},  // 2x fits, 3x does not: centred on black
+      {2000, 1500, 0, {40, 30, 1920, 1440}},
+      {1920, 1080, 1, {640, 300, 640, 480}},  // a fixed scale stays when the window grows
+      {1000, 700, 2, {180, 110, 640, 480}},   // and gives way when it no longer fits
+      {400, 400, 0, {0, 50, 400, 300}},       // smaller than 1x: the largest 4:3 that fits
+      {600, 300, 0, {100, 0, 400, 300}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(window::fit_view(c.w, c.h, c.scale), c.want) << c.w << "x" << c.h << " scale " << c.scale;
+  EXPECT_EQ(window::initial_scale(1920, 1080), 2);
+  EXPECT_EQ(window::initial_scale(1280, 1024), 2);
+  EXPECT_EQ(window::initial_scale(1024, 768), 1);
+  EXPECT_EQ(window::initial_scale(800, 480), 1);
+}
+#endif
+
+// ---- The terminal's keys ----------------------------------------------------------------------
+
+using term::InputEvent;
+using term::InputParser;
+constexpr std::int64_t kMs = 1'000'000;
+
+std::vector<InputEvent> keys(const std::vector<const char*>& tokens) {
+  std::vector<InputEvent> v;
+  for (const char* t : tokens) v.push_back({InputEvent::Kind::key, code_of(t)});
+  return v;
+}
+
+TEST(TerminalKeys, DecodesTheCommonFormsOfEachKey) {
+  struct Case {
+    std::string bytes;
+    std::vector<const char*> want;
+  };
+  const Case cases[] = {
+      {"\x1b[A\x1b[B\x1b[C\x1b[D", {"Up", "Down", "Right", "Left"}},
+      {"\x1bOA\x1bOB\x1bOC\x1bOD", {"Up", "Down", "Right", "Left"}},  // application cursor mode
+      {"\x1b[H\x1bOH\x1b[1~\x1b[7~", {"Home", "Home", "Home", "Home"}},
+      {"\x1b[F\x1bOF\x1b[4~\x1b[8~", {"End", "End", "End", "End"}},
+      {"\x1b[5~\x1b[6~\x1b[2~\x1b[3~", {"PgUp", "PgDn", "Ins", "Del"}},
+      // F1 in its forms; F2 is taken as F1 for terminals that keep F1 for their help.
+      {"\x1bOP\x1b[11~\x1b[[A\x1b[P\x1b[1P", {"F1", "F1", "F1", "F1", "F1"}},
+      {"\x1bOQ\x1b[12~", {"F1", "F1"}},
+      {"\x1b[15~\x1b[21~\x1b[[E", {"F5", "F10", "F5"}},
+      // xterm's modifier parameter: Alt before Ctrl before Shift.
+      {"\x1b[1;5A\x1b[1;2B\x1b[1;3C\x1b[1;7D", {"Ctrl+Up", "Shift+Down", "Alt+Right", "Alt+Left"}},
+      {"\x1b[5;5~\x1b[1;2P", {"Ctrl+PgUp", "Shift+F1"}},
+      {"\r\n\t\x7f\x08", {"Enter", "Enter", "Tab", "Backspace", "Backspace"}},
+      {"aZ7 %", {"a", "Shift+z", "7", "Space", "Shift+5"}},
+      {"\x01\x11", {"Ctrl+a", "Ctrl+q"}},
+      {"\x1bx\x1b\r", {"Alt+x", "Alt+Enter"}},  // ESC and a key: the key with Alt
+      {"\x1b[Z", {"Shift+Tab"}},
+      // The kitty keyboard protocol.
+      {"\x1b[27u\x1b[13u\x1b[97;3u\x1b[1;5A", {"Esc", "Enter", "Alt+a", "Ctrl+Up"}},
+      {"\x1b[27;1:3u", {}},  // a release is no key
+      // What has no key in the BIOS table, and what terminals report unasked, is dropped.
+      {"\x1b[I\x1b[O\x1b[<0;10;5M\xc3\xa9;", {}},
+  };
+  for (const Case& c : cases) {
+    InputParser p;
+    p.feed(c.bytes, 0);
+    p.tick(100 * kMs);
+    EXPECT_EQ(p.take(), keys(c.want)) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(TerminalKeys, EscapeAloneCountsOnlyAfterAShortTimeout) {
+  InputParser p;
+  p.feed("\x1b", 0);
+  EXPECT_TRUE(p.take().empty());
+  ASSERT_TRUE(p.deadline().has_value());
+  EXPECT_LE(*p.deadline(), 50 * kMs);  // tens of milliseconds, not a quarter of a second
+  p.tick(*p.deadline() - 1);
+  EXPECT_TRUE(p.take().empty());
+  p.tick(*p.deadline());
+  EXPECT_EQ(p.take(), keys({"Esc"}));
+  EXPECT_FALSE(p.deadline().has_value());
+
+  // A sequence cut in two by the reads is one key, not Escape and characters.
+  p.feed("\x1b", 0);
+  p.feed("[", 10 * kMs);
+  EXPECT_TRUE(p.take().empty());
+  p.feed("B", 20 * kMs);
+  EXPECT_EQ(p.take(), keys({"Down"}));
+
+  // The timeout counts from the Escape, not from later bytes of the same cut-off sequence.
+  p.feed("\x1b[1;", 0);
+  p.feed("5", 25 * kMs);
+  p.tick(InputParser::kEscapeTimeout);
+  EXPECT_TRUE(p.take().empty());
+  EXPECT_FALSE(p.deadline().has_value());
+}
+
+TEST(TerminalKeys, RecognisesTheTerminalsAnswersAndKittyControlKeys) {
+  using Kd = InputEvent::Kind;
+  InputParser p;
+  p.feed("\x1b[?1u\x1b[?2026;2$y\x1b[?62;22c\x1b[?2026;0$y", 0);
+  EXPECT_EQ(p.take(), (std::vector<InputEvent>{{Kd::kitty_supported}, {Kd::sync_supported}, {Kd::queries_done}}));
+  p.feed("\x1b[99;5u\x1b[122;5u", 0);
+  EXPECT_EQ(p.take(), (std::vector<InputEvent>{{Kd::interrupt}, {Kd::suspend}}));
+}
+
+// ---- The terminal's cells ---------------------------------------------------------------------
+
+// An index frame 8 pixels wide holding one cell.
+struct CellFixture {
+  std::array<pc::u8, 8 * 16> px{};
+  std::array<pc::u32, 16> pal{};
+  term::GlyphIndex glyphs;
+  CellFixture() {
+    for (int i = 0; i < 16; ++i) pal[static_cast<size_t>(i)] = 0x111111u * static_cast<pc::u32>(i);
+    std::array<pc::u8, 4096> font{};
+    for (int y = 0; y < 16; ++y) {
+      font[static_cast<size_t>('A' * 16 + y)] = static_cast<pc::u8>(0x18 + y);  // any distinct rows
+      font[static_cast<size_t>(0xC9 * 16 + y)] = static_cast<pc::u8>(0xF0 ^ y);
+      font[static_cast<size_t>(0x01 * 16 + y)] = static_cast<pc::u8>(0xF0 ^ y);  // same glyph as C9h
+    }
+    glyphs.load(font);
+  }
+  void draw_glyph(int ch, pc::u8 fg, pc::u8 bg) {
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 8; ++x)
+        px[static_cast<size_t>(y * 8 + x)] =
+            (glyphs.font()[static_cast<size_t>(ch * 16 + y)] & (0x80 >> x)) ? fg : bg;
+  }
+  term::Cell cell() const { return term::classify_cell(px.data(), 8, pal, glyphs); }
+};
+
+TEST(TerminalCells, ShowsAGlyphAsItsCharacterAndOtherPixelsAsBlocks) {
+  CellFixture f;
+  f.draw_glyph('A', 10, 0);
+  EXPECT_EQ(f.cell(), (term::Cell{"A", f.pal[10], f.pal[0]}));
+  f.draw_glyph('A', 0, 12);  // the same glyph, the colours the other way round
+  EXPECT_EQ(f.cell(), (term::Cell{"A", f.pal[0], f.pal[12]}));
+  f.draw_glyph(0xC9, 3, 1);  // two characters share the glyph: the box corner wins
+  EXPECT_EQ(f.cell(), (term::Cell{"\u2554", f.pal[3], f.pal[1]}));
+
+  f.px.fill(7);
+  EXPECT_EQ(f.cell(), (term::Cell{" ", f.pal[7], f.pal[7]}));
+  // Upper half in colour 9, lower in 2, one stray pixel of 4: no glyph, a half block.
+  for (int i = 0; i < 128; ++i) f.px[static_cast<size_t>(i)] = i < 64 ? 9 : 2;
+  f.px[70] = 4;
+  const term::Cell half = f.cell();
+  EXPECT_TRUE((half == term::Cell{"\u2580", f.pal[9], f.pal[2]}) || (half == term::Cell{"\u2584", f.pal[2], f.pal[9]}))
+      << half.text;
+  // The left quarter-column of the upper half: the upper-left quadrant.
+  f.px.fill(0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 4; ++x) f.px[static_cast<size_t>(y * 8 + x)] = 14;
+  f.px[127] = 5;
+  EXPECT_EQ(f.cell(), (term::Cell{"\u2598", f.pal[14], f.pal[0]}));
+}
+
+TEST(TerminalCells, MapsTheCharacterSetAndTextAttributes) {
+  EXPECT_EQ(term::cp437_utf8('A'), "A");
+  EXPECT_EQ(term::cp437_utf8(0x82), "\u00e9");
+  EXPECT_EQ(term::cp437_utf8(0xB3), "\u2502");
+  EXPECT_EQ(term::cp437_utf8(0xDB), "\u2588");
+  EXPECT_EQ(term::cp437_utf8(0xE1), "\u00df");
+  EXPECT_EQ(term::cp437_utf8(0x00), " ");
+  EXPECT_EQ(term::cp437_utf8(0xFF), " ");
+  std::array<pc::u32, 16> pal{};
+  for (int i = 0; i < 16; ++i) pal[static_cast<size_t>(i)] = static_cast<pc::u32>(i);
+  EXPECT_EQ(term::text_cell('x', 0x1E, true, true, pal), (term::Cell{"x", 14, 1}));
+  EXPECT_EQ(term::text_cell('x', 0x9E, true, false, pal), (term::Cell{"x", 1, 1}));  // blinking, off phase
+  EXPECT_EQ(term::text_cell('x', 0x9E, false, false, pal), (term::Cell{"x", 14, 9}));  // bright background
+}
+
+TEST(TerminalColours, UsesExactColoursOrTheFixedPaletteNeverTheTheme) {
+  using D = term::ColourDepth;
+  EXPECT_EQ(term::colour_depth_from_env("truecolor", "xterm"), D::direct);
+  EXPECT_EQ(term::colour_depth_from_env("24bit", "screen"), D::direct);
+  EXPECT_EQ(term::colour_depth_from_env(nullptr, "tmux-256color"), D::palette256);
+  EXPECT_EQ(term::colour_depth_from_env("", "xterm"), D::ansi16);
+  EXPECT_EQ(term::colour_depth_from_env(nullptr, nullptr), D::ansi16);
+
+  EXPECT_EQ(term::sgr_colour(D::direct, term::quantise(D::direct, 0xFF5555), false), "38;2;255;85;85");
+  EXPECT_EQ(term::sgr_colour(D::direct, term::quantise(D::direct, 0x0000AA), true), "48;2;0;0;170");
+  EXPECT_EQ(term::nearest_256(0x000000), 16);
+  EXPECT_EQ(term::nearest_256(0xFFFFFF), 231);
+  EXPECT_EQ(term::nearest_256(0x808080), 244);
+  for (pc::u32 c : {0xAA0000u, 0x00AA00u, 0x555555u, 0xAA5500u, 0x3F003Fu})
+    EXPECT_GE(term::nearest_256(c), 16) << std::hex << c;
+  EXPECT_EQ(term::sgr_colour(D::palette256, term::quantise(D::palette256, 0xFFFFFF), true), "48;5;231");
+  EXPECT_EQ(term::sgr_colour(D::ansi16, term::quantise(D::ansi16, 0xFF55FF), false), "95");
+  EXPECT_EQ(term::sgr_colour(D::ansi16, term::quantise(D::ansi16, 0x0000AA), true), "44");
+}
+
+// ---- The frame tracker ------------------------------------------------------------------------
+
+struct TrackerFixture : testing::Test {
+  pc::Host host;
+  pc::Machine m{host};
+  live::FrameTracker t;
+  TrackerFixture() { m.set_video_layout(pc::VgaLayout::planar640); }
+  std::vector<std::pair<int, int>> dirty() const {
+    std::vector<std::pair<int, int>> v;
+    for (int r = 0; r < t.rows(); ++r)
+      for (int c = 0; c < 80; ++c)
+        if (t.dirty(r, c)) v.emplace_back(r, c);
+    return v;
+  }
+  void set_dac(int reg, pc::u8 r, pc::u8 g, pc::u8 b) {
+    m.out8(0x3C8, static_cast<pc::u8>(reg));
+    m.out8(0x3C9, r);
+    m.out8(0x3C9, g);
+    m.out8(0x3C9, b);
+  }
+};
+
+TEST_F(TrackerFixture, MarksOnlyTheCellsThatChanged) {
+  EXPECT_TRUE(t.update(m));
+  EXPECT_TRUE(t.mode_changed());
+  EXPECT_EQ(dirty().size(), 80u * 30u);
+  EXPECT_FALSE(t.update(m));  // nothing moved
+  EXPECT_TRUE(dirty().empty());
+
+  // One byte of plane 3 in scan line 37 (cell row 2), byte 51: colour 8 in cell (2, 51).
+  m.vga.planes[3][37 * 80 + 51] = 0x81;
+  EXPECT_TRUE(t.update(m));
+  EXPECT_TRUE(t.pixels_changed());
+  EXPECT_EQ(dirty(), (std::vector<std::pair<int, int>>{{2, 51}}));
+  EXPECT_EQ(t.indices()[37 * 640 + 51 * 8], 8);
+  EXPECT_EQ(t.indices()[37 * 640 + 51 * 8 + 1], 0);
+
+  // Changing colour 8 (DAC register 38h) marks the cell that shows it, and no other.
+  set_dac(0x38, 63, 0, 0);
+  EXPECT_TRUE(t.update(m));
+  EXPECT_FALSE(t.pixels_changed());
+  EXPECT_EQ(dirty(), (std::vector<std::pair<int, int>>{{2, 51}}));
+  EXPECT_EQ(t.palette()[8], 0xFF0000u);
+  // A colour nothing shows changes nothing.
+  set_dac(0x3F, 10, 20, 30);
+  EXPECT_FALSE(t.update(m));
+
+  // The display start moving scrolls everything; a mode set starts again.
+  m.vga.crtc.regs[0x0D] = 80;
+  EXPECT_TRUE(t.update(m));
+  EXPECT_FALSE(dirty().empty());
+  m.set_video_layout(pc::VgaLayout::text80x25);
+  EXPECT_TRUE(t.update(m));
+  EXPECT_TRUE(t.mode_changed());
+  EXPECT_EQ(t.rows(), 25);
+}
+
+}  // namespace

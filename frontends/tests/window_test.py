@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""The window under a virtual X server with SDL's X11 driver: it shows the menu as the headless
+run draws it, the second article after Down and Enter, saves a screenshot on F12, and ends with
+status 0 when it is closed or sent SIGTERM.
+
+usage: window_test.py ZURG XHELPER"""
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fetest import Failure, check, poll, read_png, read_ppm, run_main  # noqa: E402
+
+ZURG, XHELPER = sys.argv[1], sys.argv[2]
+TITLE = "ZuRG issue 2"
+# The scroller's cells (row 2, columns 51-66) pulse and move with time: left out of comparisons.
+SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)
+
+
+def start_xvfb(tmp):
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=open(tmp / "xvfb.log", "wb"))
+    os.close(w)
+    number = b""
+    with os.fdopen(r, "rb") as f:
+        while not number.endswith(b"\n"):
+            c = f.read(1)
+            if not c:
+                raise Failure("Xvfb did not start: " + (tmp / "xvfb.log").read_text())
+            number += c
+    return xvfb, ":" + number.decode().strip()
+
+
+def mismatches(shot, ref):
+    """Pixels of the reference (640x480) that the window does not show, away from the scroller."""
+    s = min(shot.width // 640, shot.height // 480)
+    check(s >= 1, f"the window is {shot.width}x{shot.height}, smaller than the picture")
+    vx, vy = (shot.width - 640 * s) // 2, (shot.height - 480 * s) // 2
+    bad = 0
+    for y in range(480):
+        sy = vy + y * s + s // 2
+        row = shot.rgb[sy * shot.width * 3:(sy + 1) * shot.width * 3]
+        start = (vx + s // 2) * 3
+        got = b"".join(row[i:i + 3] for i in range(start, start + 640 * s * 3, s * 3))
+        want = ref.rgb[y * 640 * 3:(y + 1) * 640 * 3]
+        if got == want:
+            continue
+        for x in range(640):
+            if got[x * 3:x * 3 + 3] != want[x * 3:x * 3 + 3] and not (
+                    SCROLLER[0] <= x < SCROLLER[2] and SCROLLER[1] <= y < SCROLLER[3]):
+                bad += 1
+    return bad
+
+
+def test():
+    tmp = pathlib.Path(tempfile.mkdtemp(prefix="zurg-window-"))
+    subprocess.run([ZURG, "--headless", "--keys", "wait:1000 shot:menu.png Down Enter wait:500 shot:viewer.png"],
+                   cwd=tmp, check=True)
+    menu, viewer = read_png(tmp / "menu.png"), read_png(tmp / "viewer.png")
+    xvfb, display = start_xvfb(tmp)
+    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", ZURG_TRACE="1")
+    env.pop("WAYLAND_DISPLAY", None)
+    procs = []
+    try:
+        def start(*args):
+            p = subprocess.Popen([ZURG, *args], cwd=tmp, env=env, stdout=subprocess.PIPE,
+                                 stderr=open(tmp / "zurg.err", "ab"))
+            procs.append(p)
+            return p
+
+        def window_id():
+            r = subprocess.run(["xdotool", "search", "--name", f"^{TITLE}$"], env=env, capture_output=True, text=True)
+            ids = r.stdout.split()
+            return ids[0] if ids else None
+
+        def shot(wid, name="shot.ppm"):
+            subprocess.run([XHELPER, "shot", wid, str(tmp / name)], env=env, check=True)
+            return read_ppm(tmp / name)
+
+        def shows(wid, ref):
+            bad = mismatches(shot(wid), ref)
+            return bad == 0
+
+        # With no frontend named and a display there, zurg opens the window.
+        p = start()
+        wid = poll("the window to appear", window_id)
+        poll("the menu in the window", lambda: shows(wid, menu))
+        first = shot(wid)
+        check((first.width, first.height) == (1280, 960), f"window is {first.width}x{first.height}, not 2x")
+        subprocess.run([XHELPER, "focus", wid], env=env, check=True)
+        subprocess.run(["xdotool", "key", "Down", "Return"], env=env, check=True)
+        poll("the second article in the window", lambda: shows(wid, viewer))
+
+        # F12 saves the screen at the machine's resolution and is not passed to the program.
+        subprocess.run(["xdotool", "key", "F12"], env=env, check=True)
+        saved = poll("the F12 screenshot", lambda: (tmp / "zurg-screen-1.png").exists() and tmp / "zurg-screen-1.png")
+        png = read_png(saved)
+        check((png.width, png.height) == (640, 480), f"screenshot is {png.width}x{png.height}")
+        check(mismatches(png, viewer) == 0, "the screenshot is not the viewer's screen")
+        subprocess.run(["xdotool", "key", "F12"], env=env, check=True)
+        poll("a second screenshot under a new name", lambda: (tmp / "zurg-screen-2.png").exists())
+
+        # Closing the window switches the machine off: status 0.
+        subprocess.run([XHELPER, "close", wid], env=env, check=True)
+        rc = p.wait(timeout=5)
+        check(rc == 0, f"closing the window gave status {rc}")
+        err = (tmp / "zurg.err").read_text()
+        check("saved zurg-screen-1.png" in err, "F12 did not name its file on standard error: " + err)
+
+        # A fixed scale, and SIGTERM: status 0 too.
+        p = start("--window", "--scale", "1")
+        wid = poll("the 1x window", window_id)
+        poll("the menu at 1x", lambda: shot(wid).width == 640 and shows(wid, menu))
+        p.send_signal(signal.SIGTERM)
+        rc = p.wait(timeout=5)
+        check(rc == 0, f"SIGTERM gave status {rc}")
+        print((tmp / "zurg.err").read_text(), end="")
+    finally:
+        for p in procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        xvfb.terminate()
+        xvfb.wait()
+
+
+if __name__ == "__main__":
+    run_main(test)
