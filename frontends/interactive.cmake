@@ -17,10 +17,13 @@ list(APPEND ZURG_FRONTEND_LIBS zurg_terminal)
 find_package(SDL2 CONFIG QUIET)
 if(SDL2_FOUND AND TARGET SDL2::SDL2)
   set(ZURG_HAVE_WINDOW ON)
+  # SDL2's headers only: the library itself is loaded when a window opens (window/sdl_api.h).
   add_library(zurg_window STATIC
     ${ZURG_FE_DIR}/window/keymap.cpp
-    ${ZURG_FE_DIR}/window/icon.cpp)
-  target_link_libraries(zurg_window PUBLIC zurg_terminal SDL2::SDL2)
+    ${ZURG_FE_DIR}/window/icon.cpp
+    ${ZURG_FE_DIR}/window/sdl_api.cpp)
+  target_include_directories(zurg_window PUBLIC $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_libraries(zurg_window PUBLIC zurg_terminal ${CMAKE_DL_LIBS})
   list(APPEND ZURG_FRONTEND_SOURCES ${ZURG_FE_DIR}/window/window.cpp)
   list(APPEND ZURG_FRONTEND_LIBS zurg_window)
   message(STATUS "zurg: building the window frontend with SDL2 ${SDL2_VERSION}")

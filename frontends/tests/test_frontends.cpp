@@ -74,7 +74,7 @@ TEST(WindowKeys, TranslatesByPhysicalKeyWithTheBiosModifier) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(window::translate_key(c.sc, c.mod), c.want)
-        << SDL_GetScancodeName(c.sc) << " with modifiers " << std::hex << c.mod;
+        << "scancode " << c.sc << " with modifiers " << std::hex << c.mod;
 }
 
 TEST(WindowView, FitsWholeMultiplesCentredAndKeepsTheProportion) {

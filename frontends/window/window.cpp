@@ -5,8 +5,6 @@
 // always under a virtual X server) the window's own surface, updating only the changed
 // rectangles, which costs next to nothing while the menu waits. ZURG_RENDERER=software or gpu
 // forces one or the other.
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <glob.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -25,6 +23,7 @@
 #include "frontends/terminal/live.h"
 #include "frontends/window/icon.h"
 #include "frontends/window/keymap.h"
+#include "frontends/window/sdl_api.h"
 #include "frontends/window/view.h"
 #include "shell/program.h"
 
@@ -37,6 +36,9 @@ using live::HostClock;
 using pc::Ticks;
 using pc::u32;
 using pc::u8;
+
+const SdlApi* g_sdl = nullptr;
+const SdlApi& sdl() { return *g_sdl; }
 
 volatile std::sig_atomic_t g_stop = 0;
 void on_stop_signal(int) { g_stop = 1; }
@@ -87,7 +89,7 @@ class SurfacePresenter : public Presenter {
 
   void present(const FrameTracker& t, bool all) override {
     if (!surf_) {
-      surf_ = SDL_GetWindowSurface(win_);
+      surf_ = sdl().SDL_GetWindowSurface(win_);
       if (!surf_ || surf_->format->BytesPerPixel != 4) {
         surf_ = nullptr;
         return;
@@ -106,15 +108,15 @@ class SurfacePresenter : public Presenter {
     }
     for (int i = 0; i < 16; ++i) {
       const u32 c = t.palette()[static_cast<size_t>(i)];
-      pal_[i] = SDL_MapRGB(surf_->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
+      pal_[i] = sdl().SDL_MapRGB(surf_->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
     }
-    if (SDL_MUSTLOCK(surf_)) SDL_LockSurface(surf_);
-    if (all) SDL_FillRect(surf_, nullptr, SDL_MapRGB(surf_->format, 0, 0, 0));
+    if (SDL_MUSTLOCK(surf_)) sdl().SDL_LockSurface(surf_);
+    if (all) sdl().SDL_FillRect(surf_, nullptr, sdl().SDL_MapRGB(surf_->format, 0, 0, 0));
     rects_.clear();
     for_dirty_runs(t, all, [&](int r, int c0, int c1) { draw_run(t, r, c0, c1); });
-    if (SDL_MUSTLOCK(surf_)) SDL_UnlockSurface(surf_);
-    if (all) SDL_UpdateWindowSurface(win_);
-    else if (!rects_.empty()) SDL_UpdateWindowSurfaceRects(win_, rects_.data(), static_cast<int>(rects_.size()));
+    if (SDL_MUSTLOCK(surf_)) sdl().SDL_UnlockSurface(surf_);
+    if (all) sdl().SDL_UpdateWindowSurface(win_);
+    else if (!rects_.empty()) sdl().SDL_UpdateWindowSurfaceRects(win_, rects_.data(), static_cast<int>(rects_.size()));
   }
 
  private:
@@ -156,18 +158,18 @@ class SurfacePresenter : public Presenter {
 class RendererPresenter : public Presenter {
  public:
   RendererPresenter(SDL_Renderer* r, int fixed_scale) : ren_(r), fixed_scale_(fixed_scale) {
-    SDL_GetRendererInfo(r, &info_);
+    sdl().SDL_GetRendererInfo(r, &info_);
   }
   ~RendererPresenter() override {
-    if (tex_) SDL_DestroyTexture(tex_);
-    SDL_DestroyRenderer(ren_);
+    if (tex_) sdl().SDL_DestroyTexture(tex_);
+    sdl().SDL_DestroyRenderer(ren_);
   }
   const char* name() const override { return info_.name; }
 
   void present(const FrameTracker& t, bool all) override {
     if (!tex_ || tex_h_ != t.height()) {
-      if (tex_) SDL_DestroyTexture(tex_);
-      tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 640, t.height());
+      if (tex_) sdl().SDL_DestroyTexture(tex_);
+      tex_ = sdl().SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 640, t.height());
       if (!tex_) return;
       tex_h_ = t.height();
       rgb_.assign(static_cast<size_t>(640 * tex_h_), 0);
@@ -181,16 +183,16 @@ class RendererPresenter : public Presenter {
         for (int x = x0; x < x0 + w; ++x) dst[x] = 0xFF000000u | t.palette()[src[x] & 15];
       }
       const SDL_Rect rect{x0, r * 16, w, 16};
-      SDL_UpdateTexture(tex_, &rect, rgb_.data() + r * 16 * 640 + x0, 640 * 4);
+      sdl().SDL_UpdateTexture(tex_, &rect, rgb_.data() + r * 16 * 640 + x0, 640 * 4);
     });
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(ren_, &ow, &oh);
+    sdl().SDL_GetRendererOutputSize(ren_, &ow, &oh);
     const View v = fit_view(ow, oh, fixed_scale_);
     const SDL_Rect dst{v.x, v.y, v.w, v.h};
-    SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
-    SDL_RenderClear(ren_);
-    SDL_RenderCopy(ren_, tex_, nullptr, &dst);
-    SDL_RenderPresent(ren_);
+    sdl().SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
+    sdl().SDL_RenderClear(ren_);
+    sdl().SDL_RenderCopy(ren_, tex_, nullptr, &dst);
+    sdl().SDL_RenderPresent(ren_);
   }
 
  private:
@@ -212,10 +214,10 @@ bool has_render_node() {
 // True when the renderer draws with the processor after all (a software OpenGL).
 bool renderer_is_software(SDL_Renderer* r) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
+  if (sdl().SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
   if (std::strncmp(info.name, "opengl", 6) != 0) return false;
   using GetString = const unsigned char* (*)(unsigned);
-  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  auto get = reinterpret_cast<GetString>(sdl().SDL_GL_GetProcAddress("glGetString"));
   const auto* s = get ? reinterpret_cast<const char*>(get(0x1F01 /* GL_RENDERER */)) : nullptr;
   if (!s) return true;
   for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software", "software"})
@@ -232,11 +234,11 @@ class WindowHost : public pc::Host {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) x11_fd_ = ConnectionNumber(info.info.x11.display);
+    if (sdl().SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) x11_fd_ = ConnectionNumber(info.info.x11.display);
 #endif
   }
   ~WindowHost() override {
-    if (audio_) SDL_CloseAudioDevice(audio_);
+    if (audio_) sdl().SDL_CloseAudioDevice(audio_);
   }
 
   void attach(platform::System* sys) { sys_ = sys; }
@@ -261,8 +263,8 @@ class WindowHost : public pc::Host {
     }
   }
   void toggle_fullscreen() {
-    const bool full = (SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool full = (sdl().SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN) != 0;
+    sdl().SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     invalidate();
     pump_ = true;
   }
@@ -342,7 +344,7 @@ void WindowHost::sleep_until(pc::Machine&, Ticks deadline) {
   for (;;) {
     if (pump_ || x11_fd_ < 0) {
       SDL_Event e;
-      while (SDL_PollEvent(&e)) handle(e);
+      while (sdl().SDL_PollEvent(&e)) handle(e);
       pump_ = false;
     }
     if (quit_ || g_stop) throw pc::PowerOff{};
@@ -373,7 +375,7 @@ void WindowHost::wait_for_events(Ticks until) {
   const Ticks ticks_per_ms = pc::kPitHz / 1000;
   const int ms = until > now ? static_cast<int>(std::min<Ticks>((until - now + ticks_per_ms - 1) / ticks_per_ms, 1000)) : 0;
   SDL_Event e;
-  if (SDL_WaitEventTimeout(&e, std::max(ms, 1))) handle(e);
+  if (sdl().SDL_WaitEventTimeout(&e, std::max(ms, 1))) handle(e);
 }
 
 void WindowHost::retrace(pc::Machine& m) {
@@ -389,10 +391,10 @@ void WindowHost::retrace(pc::Machine& m) {
 void WindowHost::set_icon() {
   icon_set_ = true;
   std::vector<u32> px = logo_icon(tracker_.indices(), tracker_.palette(), 64);
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), 64, 64, 32, 64 * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* s = sdl().SDL_CreateRGBSurfaceWithFormatFrom(px.data(), 64, 64, 32, 64 * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return;
-  SDL_SetWindowIcon(win_, s);
-  SDL_FreeSurface(s);
+  sdl().SDL_SetWindowIcon(win_, s);
+  sdl().SDL_FreeSurface(s);
 }
 
 void WindowHost::screenshot() {
@@ -412,7 +414,7 @@ void WindowHost::screenshot() {
 void WindowHost::bell() {
   if (mute_ || audio_failed_) return;
   if (!audio_) {
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!sdl().SDL_WasInit(SDL_INIT_AUDIO) && sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       audio_failed_ = true;  // no sound here: the program runs on silently
       return;
     }
@@ -421,7 +423,7 @@ void WindowHost::bell() {
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 512;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    audio_ = sdl().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (!audio_) {
       audio_failed_ = true;
       return;
@@ -429,37 +431,43 @@ void WindowHost::bell() {
   }
   const int rate = 22050;
   const int n = rate * kBellMs / 1000;
-  if (SDL_GetQueuedAudioSize(audio_) > static_cast<Uint32>(n)) return;  // a tone is still playing
+  if (sdl().SDL_GetQueuedAudioSize(audio_) > static_cast<Uint32>(n)) return;  // a tone is still playing
   std::vector<Sint16> tone(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) tone[static_cast<size_t>(i)] = ((i * 2 * kBellHz / rate) & 1) ? -6000 : 6000;
-  SDL_QueueAudio(audio_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(Sint16)));
-  SDL_PauseAudioDevice(audio_, 0);
+  sdl().SDL_QueueAudio(audio_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(Sint16)));
+  sdl().SDL_PauseAudioDevice(audio_, 0);
   audio_close_at_ = HostClock::now() + pc::ms_to_ticks(kBellMs + 300);
 }
 
 void WindowHost::audio_idle(Ticks now) {
   // A device left open feeds silence for ever: close it once the tone has played.
-  if (audio_ && now >= audio_close_at_ && SDL_GetQueuedAudioSize(audio_) == 0) {
-    SDL_CloseAudioDevice(audio_);
+  if (audio_ && now >= audio_close_at_ && sdl().SDL_GetQueuedAudioSize(audio_) == 0) {
+    sdl().SDL_CloseAudioDevice(audio_);
     audio_ = 0;
   }
 }
 
 struct SdlSession {
-  ~SdlSession() { SDL_Quit(); }
+  ~SdlSession() { sdl().SDL_Quit(); }
 };
 
 }  // namespace
 
 int run(const launcher::Settings& s) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  std::string why;
+  g_sdl = load_sdl(why);
+  if (!g_sdl) {
+    std::fprintf(stderr, "zurg: cannot open a window: %s\n", why.c_str());
+    return 1;
+  }
+  sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl().SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  sdl().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The window surface drawn by the processor and sent as it is: by default SDL would put an
   // OpenGL renderer behind it, a software one where there is no GPU.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "zurg: cannot open a window: %s\n", SDL_GetError());
+  sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (sdl().SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "zurg: cannot open a window: %s\n", sdl().SDL_GetError());
     return 1;
   }
   SdlSession session;
@@ -471,51 +479,51 @@ int run(const launcher::Settings& s) {
   int scale = s.scale;
   if (scale == 0) {
     SDL_Rect usable{0, 0, 1280, 1024};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    if (sdl().SDL_GetDisplayUsableBounds(0, &usable) != 0) sdl().SDL_GetDisplayBounds(0, &usable);
     scale = initial_scale(usable.w, usable.h);
   }
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   auto make_window = [&] {
-    return SDL_CreateWindow("ZuRG issue 2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
+    return sdl().SDL_CreateWindow("ZuRG issue 2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
   };
   SDL_Window* win = make_window();
   if (!win) {
-    std::fprintf(stderr, "zurg: cannot open a window: %s\n", SDL_GetError());
+    std::fprintf(stderr, "zurg: cannot open a window: %s\n", sdl().SDL_GetError());
     return 1;
   }
-  SDL_SetWindowMinimumSize(win, 320, 240);
+  sdl().SDL_SetWindowMinimumSize(win, 320, 240);
 
   std::unique_ptr<Presenter> presenter;
   const char* want = std::getenv("ZURG_RENDERER");
   const std::string choice = want ? want : "";
   if (choice == "gpu" || (choice != "software" && has_render_node())) {
-    if (SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)) {
+    if (SDL_Renderer* r = sdl().SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)) {
       if (choice == "gpu" || !renderer_is_software(r)) {
         presenter = std::make_unique<RendererPresenter>(r, s.scale);
       } else {
-        SDL_DestroyRenderer(r);
-        SDL_DestroyWindow(win);  // a fresh window, without the OpenGL context
+        sdl().SDL_DestroyRenderer(r);
+        sdl().SDL_DestroyWindow(win);  // a fresh window, without the OpenGL context
         win = make_window();
         if (!win) {
-          std::fprintf(stderr, "zurg: cannot open a window: %s\n", SDL_GetError());
+          std::fprintf(stderr, "zurg: cannot open a window: %s\n", sdl().SDL_GetError());
           return 1;
         }
       }
     }
   }
   if (!presenter) {
-    SDL_Surface* surf = SDL_GetWindowSurface(win);
+    SDL_Surface* surf = sdl().SDL_GetWindowSurface(win);
     if (surf && surf->format->BytesPerPixel == 4) {
       presenter = std::make_unique<SurfacePresenter>(win, s.scale);
-    } else if (SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE)) {
+    } else if (SDL_Renderer* r = sdl().SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE)) {
       presenter = std::make_unique<RendererPresenter>(r, s.scale);
     } else {
-      std::fprintf(stderr, "zurg: cannot draw in the window: %s\n", SDL_GetError());
-      SDL_DestroyWindow(win);
+      std::fprintf(stderr, "zurg: cannot draw in the window: %s\n", sdl().SDL_GetError());
+      sdl().SDL_DestroyWindow(win);
       return 1;
     }
   }
-  SDL_StopTextInput();
+  sdl().SDL_StopTextInput();
 
   int status = 0;
   {
@@ -531,7 +539,7 @@ int run(const launcher::Settings& s) {
       status = 1;
     }
   }
-  SDL_DestroyWindow(win);
+  sdl().SDL_DestroyWindow(win);
   std::fflush(stdout);
   return status;
 }
@@ -539,7 +547,9 @@ int run(const launcher::Settings& s) {
 bool display_available() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (w && *w);
+  if (!(x && *x) && !(w && *w)) return false;
+  std::string why;
+  return load_sdl(why) != nullptr;  // a display, but no SDL2 to show a window on it: the terminal
 }
 
 }  // namespace window
