@@ -110,7 +110,6 @@ class PageHost : public pc::Host {
     int width = 0, height = 0;
     std::vector<pc::u8> indices;
     std::array<pc::u32, 16> palette{};
-    bool operator==(const Frame&) const = default;
   };
 
   static bool read_whole(const std::string& path, std::vector<pc::u8>& out) {
@@ -151,7 +150,7 @@ class PageHost : public pc::Host {
   void show_frame() {
     if (!have_capture_) return;
     have_capture_ = false;
-    if (captured_ == shown_) return;
+    if (same_frame(captured_, shown_)) return;
     std::swap(captured_, shown_);
     // RGBA bytes in memory order, as ImageData holds them.
     std::array<pc::u32, 16> rgba;
@@ -159,9 +158,17 @@ class PageHost : public pc::Host {
       const pc::u32 c = shown_.palette[i];
       rgba[i] = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
     }
-    pixels_.resize(shown_.indices.size());
-    for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = rgba[shown_.indices[i] & 15];
-    js_present(reinterpret_cast<const pc::u8*>(pixels_.data()), shown_.width, shown_.height);
+    const size_t n = shown_.indices.size();
+    pixels_.resize(n);
+    const pc::u8* in = shown_.indices.data();
+    pc::u32* out = pixels_.data();
+    for (size_t i = 0; i < n; ++i) out[i] = rgba[in[i] & 15];
+    js_present(reinterpret_cast<const pc::u8*>(out), shown_.width, shown_.height);
+  }
+
+  static bool same_frame(const Frame& a, const Frame& b) {
+    return a.width == b.width && a.height == b.height && a.palette == b.palette &&
+           std::memcmp(a.indices.data(), b.indices.data(), a.indices.size()) == 0;
   }
 
   platform::System* sys_ = nullptr;

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The web page's CI: installs emscripten, Chromium and Node.js from Debian when they are missing,
+# builds the desktop zurg and the page, reports the page's size (the build fails past its
+# budget), and runs the end-to-end test in headless Chromium against the desktop build.
+#
+#   frontends/web/ci.sh                 as root on Debian 12 (apt-get update already run)
+#   ZURG_WEB_BUILD=DIR                  where to build (default build-web-ci/ at the top)
+#   ZURG_IDLE_SECONDS=N                 the idle measurement in the test (default 20)
+#   ZURG_SHOTS=DIR                      keep screenshots of the page there
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${ZURG_WEB_BUILD:-$root/build-web-ci}
+jobs=$(nproc)
+export DEBIAN_FRONTEND=noninteractive
+
+# ---- Packages -------------------------------------------------------------------------------------
+packages=(emscripten node-acorn chromium cmake make g++ libpng-dev)
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "web: installing ${missing[*]}"
+  apt-get install -y -q --no-install-recommends "${missing[@]}" ||
+    { apt-get update -q && apt-get install -y -q --no-install-recommends "${missing[@]}"; }
+fi
+# Debian's emscripten finds Debian's acorn through NODE_PATH only.
+acorn=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$')
+export NODE_PATH=$(dirname "$(dirname "$acorn")")
+echo "web: $(emcc --version | head -1); node $(node --version); $(chromium --version 2>/dev/null | head -1)"
+
+# ---- The desktop build, to compare with, and its packing tool -------------------------------------
+start=$SECONDS
+cmake -S "$root" -B "$build/native" -DZURG_TESTS=OFF -DZURG_BENCH=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build/native" -j"$jobs" --target zurg zurg_pack
+echo "web: desktop build in $((SECONDS - start)) s"
+
+# ---- The page -------------------------------------------------------------------------------------
+start=$SECONDS
+emcmake cmake -S "$here" -B "$build/web" -DZURG_PACK="$build/native/zurg_pack" >/dev/null
+cmake --build "$build/web" -j"$jobs"
+echo "web: page built in $((SECONDS - start)) s, in $build/web/web"
+
+# ---- The end-to-end test --------------------------------------------------------------------------
+cd "$here"
+npm ci --ignore-scripts --no-audit --no-fund
+ZURG_WEB_DIR="$build/web/web" ZURG_NATIVE="$build/native/zurg" node --test test/page.test.mjs

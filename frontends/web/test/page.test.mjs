@@ -1,0 +1,365 @@
+// The web page end to end, in headless Chromium: the page served from a plain static server on
+// localhost, checked against the desktop build run headless with the same keys.
+//
+//   ZURG_WEB_DIR     the built page (build-web/web)
+//   ZURG_NATIVE      the desktop build's zurg
+//   ZURG_IDLE_SECONDS  how long to measure the idle menu (default 20)
+//   ZURG_SHOTS       a folder for screenshots of the page (optional)
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const webDir = process.env.ZURG_WEB_DIR;
+const nativeZurg = process.env.ZURG_NATIVE;
+const idleSeconds = Number(process.env.ZURG_IDLE_SECONDS || 20);
+const shotDir = process.env.ZURG_SHOTS || '';
+const pageFiles = ['index.html', 'main.js', 'zurg.js', 'zurg.wasm'];
+
+// The colours of the 16-colour palette the reader uses (0xRRGGBB).
+const GREEN = 0x00aa00;  // colour 2: menu entries, lower-case text
+const CYAN = 0x00aaaa;   // colour 3: the highlighted entry, punctuation
+const LIGHT_GREEN = 0x55ff55;  // colour 10: capitals
+const LIGHT_CYAN = 0x55ffff;   // colour 11: digits
+// Rows of 16 scan lines. Above row 5 the logo pulses and the scroller runs: they follow the
+// clock, so comparisons with the desktop build start at row 5.
+const STILL_FROM_Y = 5 * 16;
+
+function onPath(name) {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const p = path.join(dir, name);
+    try {
+      fs.accessSync(p, fs.constants.X_OK);
+      return p;
+    } catch {}
+  }
+  throw new Error(`${name} is not on PATH`);
+}
+
+// A plain static server for the page's folder; it notes every path asked for.
+function serve(dir) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const asked = [];
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://localhost');
+    asked.push(url.pathname);
+    const name = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
+    const file = path.join(dir, name);
+    if (name.includes('/') || name.startsWith('.') || !fs.existsSync(file)) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
+    res.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, asked })));
+}
+
+// The desktop build through the same steps: its screens and its saved article.
+function runNative(dir) {
+  const keys = 'wait:1000 shot:menu.png Down wait:200 shot:menu2.png Enter wait:300 shot:viewer.png ' +
+               'F1 wait:300 Esc Esc wait:500 shot:exit.png';
+  execFileSync(nativeZurg, ['--headless', '--keys', keys], { cwd: dir });
+  const read = (f) => fs.readFileSync(path.join(dir, f));
+  return {
+    menu: read('menu.png'), menu2: read('menu2.png'), viewer: read('viewer.png'), exit: read('exit.png'),
+    saved: read('zurg02_1.txt'),
+  };
+}
+
+// Page-side helpers, installed before the page's own scripts: the time of the first frame that
+// shows the menu, and reading or comparing the canvas.
+function installProbe() {
+  // Audio contexts made and tones started, for the bell.
+  window.__audioContexts = 0;
+  window.__tones = 0;
+  const Audio = window.AudioContext;
+  window.AudioContext = class extends Audio {
+    constructor(...args) {
+      super(...args);
+      window.__audioContexts++;
+    }
+    createOscillator() {
+      window.__tones++;
+      return super.createOscillator();
+    }
+  };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  window.__frames = 0;
+  window.__menuAt = null;
+  const rgbAt = (d, w, x, y) => (d[(y * w + x) * 4] << 16) | (d[(y * w + x) * 4 + 1] << 8) | d[(y * w + x) * 4 + 2];
+  // Which of the two menu colours the text of a row of cells shows.
+  window.__rowColours = (d, w, row) => {
+    const seen = new Set();
+    for (let y = row * 16; y < row * 16 + 16; ++y) {
+      for (let x = 0; x < w; ++x) {
+        const c = rgbAt(d, w, x, y);
+        if (c) seen.add(c);
+      }
+    }
+    return [...seen];
+  };
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    window.__frames++;
+    if (window.__menuAt === null && image.height === 480) {
+      const colours = window.__rowColours(image.data, image.width, 8);
+      if (colours.length === 1 && colours[0] === 0x00aaaa) window.__menuAt = performance.now();
+    }
+    return put.call(this, image, ...rest);
+  };
+  window.__canvasData = () => {
+    const c = document.getElementById('screen');
+    return { w: c.width, h: c.height, d: c.getContext('2d').getImageData(0, 0, c.width, c.height).data };
+  };
+  // Pixels that differ from a PNG of the same size, from scan line `fromY` on, leaving out the
+  // rectangles in `skip`; -1 when the sizes differ.
+  window.__differences = async (dataUrl, fromY, skip) => {
+    const img = new Image();
+    img.src = dataUrl;
+    await img.decode();
+    const { w, h, d } = window.__canvasData();
+    if (img.width !== w || img.height !== h) return -1;
+    const ref = new OffscreenCanvas(w, h).getContext('2d');
+    ref.drawImage(img, 0, 0);
+    const r = ref.getImageData(0, 0, w, h).data;
+    let n = 0;
+    for (let y = fromY; y < h; ++y) {
+      for (let x = 0; x < w; ++x) {
+        if (skip.some(([x0, y0, x1, y1]) => x >= x0 && x < x1 && y >= y0 && y < y1)) continue;
+        const i = (y * w + x) * 4;
+        if (d[i] !== r[i] || d[i + 1] !== r[i + 1] || d[i + 2] !== r[i + 2]) ++n;
+      }
+    }
+    return n;
+  };
+}
+
+const dataUrl = (png) => `data:image/png;base64,${png.toString('base64')}`;
+
+describe('the web page', () => {
+  let browser, page, site, native, origin, work;
+  const figures = [];
+
+  // Waits until the canvas matches the desktop build's screen (from STILL_FROM_Y on unless told).
+  async function untilLike(png, { fromY = STILL_FROM_Y, skip = [], timeout = 10000 } = {}) {
+    const url = dataUrl(png);
+    const end = Date.now() + timeout;
+    let last;
+    while (Date.now() < end) {
+      last = await page.evaluate(({ url, fromY, skip }) => window.__differences(url, fromY, skip), { url, fromY, skip });
+      if (last === 0) return;
+      await page.waitForTimeout(50);
+    }
+    assert.fail(`the canvas still differs from the desktop build's screen: ${last === -1 ? 'its size' : `${last} pixels`}`);
+  }
+  const rowColours = (row) => page.evaluate((row) => {
+    const { w, d } = window.__canvasData();
+    return window.__rowColours(d, w, row);
+  }, row);
+  const shot = async (name) => {
+    if (shotDir) await page.screenshot({ path: path.join(shotDir, name) });
+  };
+  // Main-thread time of the page (CDP's TaskDuration, seconds), and CPU time of every browser
+  // process (seconds), both since some start.
+  async function cpuNow(cdp) {
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    return { task: metrics.find((m) => m.name === 'TaskDuration').value, all: browserCpuSeconds(), wall: Date.now() / 1000 };
+  }
+
+  before(async () => {
+    assert.ok(webDir && nativeZurg, 'ZURG_WEB_DIR and ZURG_NATIVE name the page and the desktop build');
+    for (const f of pageFiles) assert.ok(fs.existsSync(path.join(webDir, f)), `${f} is built`);
+    work = fs.mkdtempSync(path.join(os.tmpdir(), 'zurg-web-'));
+    native = runNative(work);
+    site = await serve(webDir);
+    origin = `http://127.0.0.1:${site.server.address().port}`;
+    browser = await chromium.launch({
+      executablePath: onPath('chromium'),
+      args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+             '--disable-component-update', '--disable-sync'],
+    });
+    const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 1000 } });
+    page = await context.newPage();
+    await page.addInitScript(installProbe);
+    page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  });
+
+  after(async () => {
+    if (figures.length) console.log(figures.join('\n'));
+    await browser?.close();
+    site?.server.close();
+    if (work) fs.rmSync(work, { recursive: true, force: true });
+  });
+
+  it('starts the issue at once: the menu with the first article highlighted, as on the desktop', async () => {
+    await page.goto(origin + '/');
+    await page.waitForFunction(() => window.__menuAt !== null, null, { timeout: 15000 });
+    const menuAt = await page.evaluate(() => window.__menuAt);
+    figures.push(`first frame of the menu: ${menuAt.toFixed(0)} ms after navigation`);
+    await untilLike(native.menu);
+    // Sound waits for the first key, as browsers require.
+    assert.equal(await page.evaluate(() => window.__audioContexts), 0);
+    assert.deepEqual(await rowColours(8), [CYAN]);
+    for (let row = 9; row < 18; ++row) assert.deepEqual(await rowColours(row), [GREEN], `menu row ${row}`);
+    // Crisp whole-number scale, centred.
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { x: r.x, y: r.y, w: r.width, h: r.height, style: getComputedStyle(document.getElementById('screen')).imageRendering };
+    });
+    assert.deepEqual(box, { x: 0, y: 20, w: 1280, h: 960, style: 'pixelated' });
+    await shot('menu.png');
+  });
+
+  it('animates in real time: the logo pulses and the scroller moves between frames', async () => {
+    const top = () => page.evaluate(() => {
+      const { w, d } = window.__canvasData();
+      return Array.from(d.subarray(0, w * 4 * 80)).join(',');
+    });
+    const first = await top();
+    await page.waitForTimeout(250);
+    assert.notEqual(await top(), first);
+  });
+
+  it('Down moves the highlight; the page keeps the arrow from scrolling only while the canvas has focus', async () => {
+    await page.evaluate(() => {
+      window.__prevented = [];
+      window.addEventListener('keydown', (e) => window.__prevented.push(e.defaultPrevented));
+    });
+    await page.keyboard.press('ArrowDown');
+    await untilLike(native.menu2);
+    assert.deepEqual(await rowColours(8), [GREEN]);
+    assert.deepEqual(await rowColours(9), [CYAN]);
+    // Focus elsewhere: the key is the browser's and the machine does not see it.
+    await page.evaluate(() => document.getElementById('screen').blur());
+    try {
+      await page.keyboard.press('ArrowDown');
+      await page.waitForTimeout(200);
+      assert.deepEqual(await rowColours(9), [CYAN]);
+      assert.deepEqual(await page.evaluate(() => window.__prevented), [true, false]);
+    } finally {
+      await page.click('#screen');
+    }
+  });
+
+  it('Enter opens the article in the viewer, coloured as on the desktop', async () => {
+    await page.keyboard.press('Enter');
+    await untilLike(native.viewer);
+    const colours = new Set();
+    for (let row = 8; row < 28; ++row) for (const c of await rowColours(row)) colours.add(c);
+    for (const c of [GREEN, CYAN, LIGHT_GREEN, LIGHT_CYAN]) assert.ok(colours.has(c), `text colour ${c.toString(16)}`);
+    await shot('viewer.png');
+  });
+
+  it('F1 downloads zurg02_1.txt with exactly the bytes the desktop build saves, and rings the bell', async () => {
+    const audio = await page.evaluate(() => [window.__audioContexts, window.__tones]);
+    assert.deepEqual(audio, [1, 0], 'the first key made the one audio context, and nothing rang yet');
+    const download = page.waitForEvent('download');
+    await page.keyboard.press('F1');
+    const d = await download;
+    // The reader beeps after every save.
+    await page.waitForFunction(() => window.__tones === 1, null, { timeout: 2000 });
+    assert.equal(d.suggestedFilename(), 'zurg02_1.txt');
+    const file = path.join(work, 'downloaded.txt');
+    await d.saveAs(file);
+    const bytes = fs.readFileSync(file);
+    assert.ok(native.saved.length > 1000 && native.saved[native.saved.length - 1] === 0xff);
+    assert.ok(bytes.equals(native.saved), `the download (${bytes.length} bytes) is the desktop's file (${native.saved.length})`);
+  });
+
+  it('Escape twice ends the program on the exit screen in text mode; Enter starts it again', async () => {
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    // The cursor's cell blinks with the clock: left out.
+    await untilLike(native.exit, { fromY: 0, skip: [[0, 23 * 16, 8, 24 * 16]] });
+    const notice = page.locator('#notice');
+    await notice.waitFor({ state: 'visible' });
+    assert.match(await notice.textContent(), /start again/);
+    await shot('exit.png');
+    await page.keyboard.press('Enter');
+    await notice.waitFor({ state: 'hidden' });
+    await untilLike(native.menu);
+  });
+
+  it('translates the browser\'s keys through the machine\'s table', async () => {
+    const SHIFT = 1, CTRL = 2, ALT = 4, NUM = 8;
+    const cases = [
+      ['ArrowUp', 0, 0x48e0], ['ArrowDown', 0, 0x50e0], ['PageDown', 0, 0x51e0], ['Home', CTRL, 0x77e0],
+      ['Enter', 0, 0x1c0d], ['NumpadEnter', 0, 0xe00d], ['Escape', 0, 0x011b], ['F1', 0, 0x3b00],
+      ['F1', SHIFT, 0x5400], ['F10', ALT, 0x7100], ['KeyA', 0, 0x1e61], ['KeyA', SHIFT, 0x1e41],
+      ['KeyA', CTRL | SHIFT, 0x1e01], ['KeyA', CTRL | ALT, 0x1e00], ['Digit2', SHIFT, 0x0340],
+      ['Digit1', CTRL, 0], ['Numpad8', 0, 0x4800], ['Numpad8', NUM, 0x4838], ['Numpad8', NUM | SHIFT, 0x4800],
+      ['NumpadDecimal', NUM, 0x532e], ['F11', 0, 0], ['F12', 0, 0], ['ShiftLeft', SHIFT, 0], ['IntlBackslash', 0, 0],
+    ];
+    const got = await page.evaluate((cases) => cases.map(([code, held]) => window.zurg.translateKey(code, held)), cases);
+    assert.deepEqual(got, cases.map((c) => c[2]));
+  });
+
+  it('asks for nothing but its own files', () => {
+    const own = new Set(['/', ...pageFiles.map((f) => `/${f}`)]);
+    assert.deepEqual(site.asked.filter((p) => !own.has(p)), []);
+    assert.ok(site.asked.includes('/zurg.wasm'));
+    const sizes = pageFiles.map((f) => fs.statSync(path.join(webDir, f)).size);
+    figures.push(`page size: ${pageFiles.map((f, i) => `${f} ${sizes[i]}`).join(', ')}; ` +
+                 `${sizes.reduce((a, b) => a + b, 0)} bytes in all`);
+  });
+
+  it(`idles in the menu (${idleSeconds} s), and runs nothing in a background tab`, async () => {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const framesBefore = await page.evaluate(() => window.__frames);
+    const a = await cpuNow(cdp);
+    await page.waitForTimeout(idleSeconds * 1000);
+    const b = await cpuNow(cdp);
+    const frames = (await page.evaluate(() => window.__frames)) - framesBefore;
+    const wall = b.wall - a.wall;
+    const main = (b.task - a.task) / wall;
+    figures.push(`idle in the menu over ${wall.toFixed(1)} s: page main thread ${(100 * main).toFixed(1)}% busy, ` +
+                 `all browser processes ${(100 * (b.all - a.all) / wall).toFixed(1)}% of one core, ` +
+                 `${(frames / wall).toFixed(1)} frames a second`);
+    // A busy loop would keep the thread busy all the time.
+    assert.ok(main < 0.5, `the page's thread is ${(100 * main).toFixed(0)}% busy`);
+
+    const other = await page.context().newPage();
+    await other.bringToFront();
+    await page.waitForTimeout(500);
+    const c = await cpuNow(cdp);
+    await page.waitForTimeout(3000);
+    const d = await cpuNow(cdp);
+    const behind = (d.task - c.task) / (d.wall - c.wall);
+    figures.push(`in a background tab: page main thread ${(100 * behind).toFixed(1)}% busy`);
+    assert.ok(behind < 0.05, `the page behind another tab is ${(100 * behind).toFixed(1)}% busy`);
+    await other.close();
+  });
+});
+
+// CPU seconds used so far by every process below this one: the browser and its helpers.
+function browserCpuSeconds() {
+  const parent = new Map();
+  const cpu = new Map();
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const s = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      const f = s.slice(s.lastIndexOf(')') + 2).split(' ');
+      parent.set(Number(d), Number(f[1]));
+      cpu.set(Number(d), Number(f[11]) + Number(f[12]));
+    } catch {}
+  }
+  const ours = new Set([process.pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, ppid] of parent) {
+      if (!ours.has(pid) && ours.has(ppid)) {
+        ours.add(pid);
+        grew = true;
+      }
+    }
+  }
+  let ticks = 0;
+  for (const pid of ours) if (pid !== process.pid) ticks += cpu.get(pid);
+  return ticks / 100;  // USER_HZ
+}
