@@ -47,8 +47,9 @@
     if (!translate || e.metaKey || e.isComposing) return;
     const code = translate(e.code, modifiers(e));
     if (code === 0) return;
-    // Ctrl with a letter or digit stays the browser's too (new tab, reload, close...).
-    if (!(e.ctrlKey && /^(Key|Digit)/.test(e.code))) e.preventDefault();
+    // Ctrl with a letter or digit stays the browser's too (new tab, reload, close...), and so
+    // does Tab, which the reader has no use for, so that the focus can always leave the canvas.
+    if (!(e.ctrlKey && /^(Key|Digit)/.test(e.code)) && e.code !== 'Tab') e.preventDefault();
     queue.push(code);
     if (wake) wake();
   });
