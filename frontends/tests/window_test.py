@@ -63,6 +63,9 @@ def test():
     menu, viewer = read_png(tmp / "menu.png"), read_png(tmp / "viewer.png")
     xvfb, display = start_xvfb(tmp)
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", ZURG_TRACE="1")
+    # For sanitizer builds: what the system libraries behind SDL2 leak is not zurg's.
+    supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={supp}", "print_suppressions=0"]))
     env.pop("WAYLAND_DISPLAY", None)
     procs = []
     try:

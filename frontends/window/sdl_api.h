@@ -26,6 +26,7 @@ namespace window {
   X(SDL_GetDisplayBounds) \
   X(SDL_GetDisplayUsableBounds) \
   X(SDL_GetError) \
+  X(SDL_GetCurrentVideoDriver) \
   X(SDL_GetQueuedAudioSize) \
   X(SDL_GetRendererInfo) \
   X(SDL_GetRendererOutputSize) \

@@ -225,6 +225,17 @@ bool renderer_is_software(SDL_Renderer* r) {
   return false;
 }
 
+// Is there anything to play a sound on: a sound server's socket, or sound cards?
+bool audio_plausible() {
+  if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
+  struct stat st {};
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR")) {
+    for (const char* sock : {"/pulse/native", "/pipewire-0"})
+      if (::stat((std::string(run) + sock).c_str(), &st) == 0) return true;
+  }
+  return ::stat("/dev/snd", &st) == 0;
+}
+
 // ---- The host ---------------------------------------------------------------------------------
 
 class WindowHost : public pc::Host {
@@ -414,6 +425,10 @@ void WindowHost::screenshot() {
 void WindowHost::bell() {
   if (mute_ || audio_failed_) return;
   if (!audio_) {
+    if (!audio_plausible()) {
+      audio_failed_ = true;  // no sound card and no sound server: silence, without asking SDL
+      return;
+    }
     if (!sdl().SDL_WasInit(SDL_INIT_AUDIO) && sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       audio_failed_ = true;  // no sound here: the program runs on silently
       return;
@@ -460,6 +475,13 @@ int run(const launcher::Settings& s) {
     std::fprintf(stderr, "zurg: cannot open a window: %s\n", why.c_str());
     return 1;
   }
+  // The display server that is there, and no probing of the others (which says so on stderr).
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    const bool has_x = x && *x, has_w = w && *w;
+    if (has_x != has_w) sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, has_x ? "x11" : "wayland");
+  }
   sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   sdl().SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   sdl().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -471,6 +493,13 @@ int run(const launcher::Settings& s) {
     return 1;
   }
   SdlSession session;
+  // With no display server SDL falls back to drawing into memory: no window anyone would see.
+  const std::string driver = sdl().SDL_GetCurrentVideoDriver() ? sdl().SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
+    std::fputs("zurg: cannot open a window: no display server answered (is DISPLAY or WAYLAND_DISPLAY right?)\n", stderr);
+    return 1;
+  }
   struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
   sigemptyset(&sa.sa_mask);
