@@ -205,7 +205,14 @@ void Machine::wait_until(Ticks deadline, bool stop_on_input) {
     service_due();
     if (stop_on_input && input_arrived_) return;
     if (now_ >= deadline) return;
-    const Ticks next = std::min(deadline, next_due_);
+    Ticks next = std::min(deadline, next_due_);
+    if (realtime_ && host_->wants_retrace() && next_retrace_ < deadline) {
+      // Nothing of a timer tick can be seen before the next frame is shown: sleep until that
+      // retrace (or input) and deliver the ticks that fell due meanwhile then, in order. The
+      // frame shows the same machine as with a wake-up for every tick, at a quarter of the
+      // wake-ups.
+      next = next_retrace_;
+    }
     if (realtime_) {
       host_->sleep_until(*this, next + host_offset_);
     } else {

@@ -251,6 +251,39 @@ TEST(Vga, RealtimeHostSeesARetraceInEveryStretchThatHoldsOne) {
   }
 }
 
+// A realtime host that shows frames is woken for each retrace, not for each timer tick: the ticks
+// that fell due meanwhile all run, in order, before the frame.
+TEST(Timer, RealtimeWaitsSleepFromFrameToFrameAndCatchUpEveryTick) {
+  struct ExactHost : pc::Host {
+    pc::Ticks clock = 0;
+    int sleeps = 0, retraces = 0;
+    bool realtime() const override { return true; }
+    pc::Ticks clock_now() override { return clock; }
+    void sleep_until(pc::Machine&, pc::Ticks deadline) override {
+      ++sleeps;
+      clock = deadline;
+    }
+    bool wants_retrace() const override { return true; }
+    void retrace(pc::Machine&) override { ++retraces; }
+  };
+  ExactHost host;
+  pc::Machine m(host);
+  int ticks = 0;
+  m.map_code({0x1234, 0}, [&](pc::Regs&) {
+    ++ticks;
+    m.out8(0x20, 0x20);
+  });
+  m.set_vector(0x08, {0x1234, 0});
+  m.out8(0x43, 0x36);
+  m.out8(0x40, 0x55);
+  m.out8(0x40, 0x15);
+  m.set_video_layout(pc::VgaLayout::planar640);
+  m.wait_until(pc::kPitHz, true);  // a key wait of one second in which no key comes
+  EXPECT_EQ(ticks, 218);
+  EXPECT_EQ(host.retraces, 60);  // the last one falls on the second itself
+  EXPECT_LT(host.sleeps, 80);    // about one a frame, where a wake-up a tick would be 218
+}
+
 TEST(Vga, TextModeShowsMemoryFromTheCrtcStartAddress) {
   pc::Host host;
   platform::System sys(host);

@@ -218,6 +218,15 @@ constexpr u32 kAnsi16[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0
 }  // namespace
 
 int nearest_256(u32 rgb) {
+  // A screen shows at most 16 colours at a time (and the pulse walks through 64): remember the
+  // last answers rather than searching 240 entries for every cell of every frame.
+  struct Memo {
+    u32 rgb = 0xFFFFFFFFu;
+    int index = 0;
+  };
+  static std::array<Memo, 128> memo;
+  Memo& m = memo[(rgb ^ (rgb >> 7) ^ (rgb >> 14) ^ (rgb >> 21)) & 127];
+  if (m.rgb == rgb) return m.index;
   int best = 16, best_d = INT_MAX;
   for (int n = 16; n < 256; ++n) {
     const int d = distance(rgb, colour_256(n));
@@ -226,6 +235,7 @@ int nearest_256(u32 rgb) {
       best = n;
     }
   }
+  m = {rgb, best};
   return best;
 }
 
