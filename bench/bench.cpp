@@ -33,12 +33,16 @@ void in_reader(const std::function<void(platform::System&)>& body) {
   sys.run(zurg::reader_executable());
 }
 
+void set_mode(platform::System& sys, pc::u8 mode) {
+  Regs r;
+  r.set_ax(mode);
+  sys.machine.software_interrupt(0x10, r);
+}
+
 void BM_Teletype(benchmark::State& state) {
   pc::Host host;
   platform::System sys(host);
-  Regs r;
-  r.set_ax(0x0012);
-  sys.machine.software_interrupt(0x10, r);
+  set_mode(sys, 0x12);
   int n = 0;
   for (auto _ : state) {
     Regs t;
@@ -58,9 +62,7 @@ BENCHMARK(BM_Teletype);
 void BM_WriteString16(benchmark::State& state) {
   pc::Host host;
   platform::System sys(host);
-  Regs r;
-  r.set_ax(0x0012);
-  sys.machine.software_interrupt(0x10, r);
+  set_mode(sys, 0x12);
   for (auto _ : state) {
     Regs t;
     t.set_ax(0x1300);
@@ -87,9 +89,7 @@ BENCHMARK(BM_SetMode12h);
 void BM_FrameToRgb(benchmark::State& state) {
   pc::Host host;
   platform::System sys(host);
-  Regs r;
-  r.set_ax(0x0012);
-  sys.machine.software_interrupt(0x10, r);
+  set_mode(sys, 0x12);
   for (auto& p : sys.machine.vga.planes)
     for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<pc::u8>(i * 37);
   std::vector<pc::u32> out(640 * 480);

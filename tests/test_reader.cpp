@@ -12,9 +12,10 @@ using test::Pc;
 
 const std::string kFailure = "\r\nSorry, this program requires a 386, a VGA card and a colour monitor\r\n";
 
-std::string title(int i) {
+// Entry i of a list of dollar-terminated strings in the image.
+std::string dollar_string(pc::u32 list, int i) {
   std::string s;
-  pc::u32 off = image::kTitles;
+  pc::u32 off = list;
   for (int n = 0; n <= i; ++n) {
     s.clear();
     while (image::kBytes[off] != '$') s.push_back(static_cast<char>(image::kBytes[off++]));
@@ -22,17 +23,8 @@ std::string title(int i) {
   }
   return s;
 }
-
-std::string byline(int i) {
-  std::string s;
-  pc::u32 off = image::kBylines;
-  for (int n = 0; n <= i; ++n) {
-    s.clear();
-    while (image::kBytes[off] != '$') s.push_back(static_cast<char>(image::kBytes[off++]));
-    ++off;
-  }
-  return s;
-}
+std::string title(int i) { return dollar_string(image::kTitles, i); }
+std::string byline(int i) { return dollar_string(image::kBylines, i); }
 
 std::string field(pc::u32 table, int i) {
   return std::string(reinterpret_cast<const char*>(image::kBytes + table + 16 * i), 16);
