@@ -90,8 +90,8 @@ void BM_FrameToRgb(benchmark::State& state) {
   pc::Host host;
   platform::System sys(host);
   set_mode(sys, 0x12);
-  for (auto& p : sys.machine.vga.planes)
-    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<pc::u8>(i * 37);
+  auto& vram = sys.machine.vga.vram;
+  for (size_t i = 0; i < vram.size(); ++i) vram[i] = static_cast<pc::u32>(i * 0x9E3779B1u);
   std::vector<pc::u32> out(640 * 480);
   for (auto _ : state) {
     sys.machine.vga.render_rgb(out.data(), 0);

@@ -30,7 +30,7 @@ constexpr u8 rotate_right(u8 v, int n) {
 }  // namespace
 
 Vga::Vga() : text(kTextSize, 0) {
-  for (auto& p : planes) p.assign(kPlaneSize, 0);
+  vram.assign(kPlaneSize, 0);
   load_default_palette();
   program_layout(VgaLayout::text80x25, 0);
 }
@@ -78,7 +78,7 @@ bool Vga::default_write_state() const {
 
 void Vga::write_planar(u16 offset, u8 value) {
   if (default_write_state()) {
-    for (auto& p : planes) p[offset] = value;
+    vram[offset] = u32{value} * 0x01010101u;
     return;
   }
   const int write_mode = gc.mode & 3;
@@ -111,12 +111,12 @@ void Vga::write_planar(u16 offset, u8 value) {
       }
       data = static_cast<u8>((data & m) | (latch[p] & ~m));
     }
-    if ((seq.map_mask >> p) & 1) planes[p][offset] = data;
+    if ((seq.map_mask >> p) & 1) set_plane(p, offset, data);
   }
 }
 
 u8 Vga::read_planar(u16 offset) {
-  for (int p = 0; p < 4; ++p) latch[p] = planes[p][offset];
+  for (int p = 0; p < 4; ++p) latch[p] = plane(p, offset);
   if (gc.mode & 0x08) {  // read mode 1: colour compare
     u8 result = 0xFF;
     for (int p = 0; p < 4; ++p) {
@@ -278,8 +278,9 @@ void Vga::render_indices(u8* out, Ticks now) const {
   for (int y = 0; y < 480; ++y) {
     for (int xb = 0; xb < 80; ++xb) {
       const u32 off = (start + static_cast<u32>(y * 80 + xb)) & 0xFFFF;
-      u64 v = kSpread.lut[planes[0][off]] | (kSpread.lut[planes[1][off]] << 1) |
-              (kSpread.lut[planes[2][off]] << 2) | (kSpread.lut[planes[3][off]] << 3);
+      const u32 w = vram[off];
+      u64 v = kSpread.lut[w & 0xFF] | (kSpread.lut[(w >> 8) & 0xFF] << 1) | (kSpread.lut[(w >> 16) & 0xFF] << 2) |
+              (kSpread.lut[w >> 24] << 3);
       v &= 0x0101010101010101ull * enable;
       std::memcpy(out + y * 640 + xb * 8, &v, 8);
     }
@@ -298,14 +299,11 @@ void Vga::render_rgb(u32* out, Ticks now) const {
   std::array<u64, 256> pair;
   for (int i = 0; i < 256; ++i) pair[i] = pal[i & 0x0F] | (u64{pal[i >> 4]} << 32);
   const u32 start = crtc.start_address();
-  const u8* p0 = planes[0].data();
-  const u8* p1 = planes[1].data();
-  const u8* p2 = planes[2].data();
-  const u8* p3 = planes[3].data();
+  const u32* words = vram.data();
   for (u32 i = 0; i < 480 * 80; ++i) {
-    const u32 off = (start + i) & 0xFFFF;
-    const u64 v = kSpread.lut[p0[off]] | (kSpread.lut[p1[off]] << 1) | (kSpread.lut[p2[off]] << 2) |
-                  (kSpread.lut[p3[off]] << 3);
+    const u32 w = words[(start + i) & 0xFFFF];
+    const u64 v = kSpread.lut[w & 0xFF] | (kSpread.lut[(w >> 8) & 0xFF] << 1) |
+                  (kSpread.lut[(w >> 16) & 0xFF] << 2) | (kSpread.lut[w >> 24] << 3);
     // Bytes 2k and 2k+1 of v hold pixels 2k and 2k+1: fold each pair into one byte.
     const u64 folded = v | (v >> 4);
     u32* px = out + i * 8;

@@ -15,6 +15,7 @@
 //   3DAh       input status 1: bit 3 set during vertical retrace, bit 0 during blanking
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -80,7 +81,15 @@ class Vga {
   Dac dac;
   Crtc crtc;
 
-  std::array<std::vector<u8>, 4> planes;
+  // The four planes, interleaved: byte p of vram[offset] is plane p's byte at that offset, so
+  // that a cell of 8x16 pixels is 16 words, not 64 bytes in four places.
+  std::vector<u32> vram;
+  u8 plane(int p, u32 offset) const { return static_cast<u8>(vram[offset & 0xFFFF] >> (8 * p)); }
+  void set_plane(int p, u32 offset, u8 v) {
+    u32& w = vram[offset & 0xFFFF];
+    w = (w & ~(0xFFu << (8 * p))) | (u32{v} << (8 * p));
+  }
+  void fill_planes(u8 v) { std::fill(vram.begin(), vram.end(), u32{v} * 0x01010101u); }
   std::vector<u8> text;              // the B800h window, 32 KiB
   std::array<u8, 256 * 16> text_font{};  // the character generator used in text mode
   std::array<u8, 4> latch{};

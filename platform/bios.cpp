@@ -198,7 +198,7 @@ void Bios::set_mode(u8 mode_byte) {
     set_bda16(bda::kCursorShape, 0x0D0E);
   } else {
     if (clear)
-      for (auto& p : vga.planes) std::fill(p.begin(), p.end(), 0);
+      vga.fill_planes(0);
     set_bda16(bda::kPageSize, 0x9600);
     set_bda8(bda::kRowsMinus1, 29);
     set_bda16(bda::kCursorShape, 0x0000);
@@ -216,16 +216,13 @@ void Bios::set_mode(u8 mode_byte) {
 void Bios::write_pixel(u8 colour, u16 x, u16 y) {
   if (m_.vga.layout != VgaLayout::planar640 || x >= 640 || y >= 480) return;
   const u32 off = y * 80u + x / 8u;
-  const u8 bit = static_cast<u8>(0x80 >> (x & 7));
-  for (int p = 0; p < 4; ++p) {
-    u8& b = m_.vga.planes[p][off];
-    const bool on = (colour >> p) & 1;
-    if (colour & 0x80) {
-      if (on) b ^= bit;
-    } else {
-      b = on ? static_cast<u8>(b | bit) : static_cast<u8>(b & ~bit);
-    }
-  }
+  // The pixel's bit in each of the four plane bytes of the word.
+  const u32 bit = u32{0x80u >> (x & 7)} * 0x01010101u;
+  const u32 colour_bits = (colour & 1 ? 0x000000FFu : 0) | (colour & 2 ? 0x0000FF00u : 0) |
+                          (colour & 4 ? 0x00FF0000u : 0) | (colour & 8 ? 0xFF000000u : 0);
+  u32& w = m_.vga.vram[off];
+  if (colour & 0x80) w ^= bit & colour_bits;
+  else w = (w & ~bit) | (bit & colour_bits);
 }
 
 void Bios::set_cursor(u8 page, u8 row, u8 col) {
@@ -257,19 +254,15 @@ void Bios::put_char(u8 ch, u8 colour, u8 row, u8 col, bool keep_attr) {
     for (u32 y = 0; y < 16; ++y) glyph[y] = m_.read8(font + y);
   }
   const u32 base = row * 16u * 80u + col;
-  u8* plane[4] = {vga.planes[0].data(), vga.planes[1].data(), vga.planes[2].data(), vga.planes[3].data()};
-  const u8 on[4] = {static_cast<u8>((colour & 1) ? 0xFF : 0), static_cast<u8>((colour & 2) ? 0xFF : 0),
-                    static_cast<u8>((colour & 4) ? 0xFF : 0), static_cast<u8>((colour & 8) ? 0xFF : 0)};
+  // One word a pixel row: the glyph byte in the planes of the colour, 0 in the others.
+  const u32 colour_bits = (colour & 1 ? 0x000000FFu : 0) | (colour & 2 ? 0x0000FF00u : 0) |
+                          (colour & 4 ? 0x00FF0000u : 0) | (colour & 8 ? 0xFF000000u : 0);
+  u32* dst = vga.vram.data() + base;
   if (colour & 0x80) {
-    for (u32 y = 0; y < 16; ++y)
-      for (int p = 0; p < 4; ++p) plane[p][base + y * 80u] ^= static_cast<u8>(glyph[y] & on[p]);
+    for (u32 y = 0; y < 16; ++y) dst[y * 80u] ^= (glyph[y] * 0x01010101u) & colour_bits;
     return;
   }
-  for (int p = 0; p < 4; ++p) {
-    u8* dst = plane[p] + base;
-    const u8 mask = on[p];
-    for (u32 y = 0; y < 16; ++y) dst[y * 80u] = static_cast<u8>(glyph[y] & mask);
-  }
+  for (u32 y = 0; y < 16; ++y) dst[y * 80u] = (glyph[y] * 0x01010101u) & colour_bits;
 }
 
 void Bios::scroll_up() {
@@ -286,10 +279,9 @@ void Bios::scroll_up() {
     return;
   }
   const u32 line_bytes = 80 * 16;
-  for (auto& p : vga.planes) {
-    std::memmove(p.data(), p.data() + line_bytes, (rows - 1) * line_bytes);
-    std::memset(p.data() + (rows - 1) * line_bytes, 0, line_bytes);
-  }
+  u32* words = vga.vram.data();
+  std::memmove(words, words + line_bytes, (rows - 1) * line_bytes * sizeof(u32));
+  std::fill(words + (rows - 1) * line_bytes, words + rows * line_bytes, 0u);
 }
 
 void Bios::teletype(u8 ch, u8 colour) {

@@ -79,7 +79,7 @@ pc::u8 Pc::pixel(int x, int y) {
   const pc::u32 off = static_cast<pc::u32>(y * 80 + x / 8);
   const int bit = 7 - (x & 7);
   pc::u8 v = 0;
-  for (int p = 0; p < 4; ++p) v = static_cast<pc::u8>(v | (((sys.machine.vga.planes[p][off] >> bit) & 1) << p));
+  for (int p = 0; p < 4; ++p) v = static_cast<pc::u8>(v | (((sys.machine.vga.plane(p, off) >> bit) & 1) << p));
   return v;
 }
 

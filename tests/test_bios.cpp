@@ -36,7 +36,7 @@ struct Bench {
   u8 pixel(int x, int y) {
     u8 v = 0;
     for (int p = 0; p < 4; ++p)
-      v = static_cast<u8>(v | (((m.vga.planes[p][static_cast<size_t>(y * 80 + x / 8)] >> (7 - (x & 7))) & 1) << p));
+      v = static_cast<u8>(v | (((m.vga.plane(p, static_cast<pc::u32>(y * 80 + x / 8)) >> (7 - (x & 7))) & 1) << p));
     return v;
   }
   // The cell's pixel rows that are lit, and the colours they show.
@@ -130,12 +130,12 @@ TEST(VideoBios, SetModeClearsTheModesMemoryPaletteAndCursor) {
   Bench b;
   // Dirty everything first.
   b.video(0x0012);
-  for (auto& p : b.m.vga.planes) std::fill(p.begin(), p.end(), 0x5A);
+  b.m.vga.fill_planes(0x5A);
   b.m.out8(0x3C8, 63);
   for (int i = 0; i < 3; ++i) b.m.out8(0x3C9, 1);
   b.video(0x0200, 0, 0, 0x0A0A);
   b.video(0x0012);
-  for (const auto& p : b.m.vga.planes) EXPECT_EQ(std::count(p.begin(), p.end(), 0), static_cast<long>(p.size()));
+  EXPECT_EQ(std::count(b.m.vga.vram.begin(), b.m.vga.vram.end(), 0u), static_cast<long>(b.m.vga.vram.size()));
   EXPECT_EQ(b.m.vga.dac.rgb[63], (std::array<u8, 3>{63, 63, 63}));
   EXPECT_EQ(b.cursor(), (std::pair<u8, u8>{0, 0}));
   EXPECT_EQ(b.sys.bios.video_mode(), 0x12);
@@ -188,7 +188,7 @@ TEST(VideoBios, UserFontIsUsedForGraphicsTextWithItsRowCount) {
 TEST(VideoBios, WriteStringDrawsWholeCellsAndKeepsTheCursor) {
   Bench b;
   b.video(0x0012);
-  for (auto& p : b.m.vga.planes) std::fill(p.begin(), p.end(), 0xFF);  // colour 15 everywhere
+  b.m.vga.fill_planes(0xFF);  // colour 15 everywhere
   const u16 seg = 0x3000;
   const char* s = "Hi there";
   for (int i = 0; s[i]; ++i) b.m.write8(pc::linear(seg, static_cast<u16>(i)), static_cast<u8>(s[i]));
@@ -208,7 +208,7 @@ TEST(VideoBios, WriteStringDrawsWholeCellsAndKeepsTheCursor) {
 TEST(VideoBios, TeletypeDrawsTheCellAndMovesOn) {
   Bench b;
   b.video(0x0012);
-  for (auto& p : b.m.vga.planes) std::fill(p.begin(), p.end(), 0xFF);
+  b.m.vga.fill_planes(0xFF);
   struct Step {
     u8 ch;
     u8 row_before, col_before;

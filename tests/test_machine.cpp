@@ -141,13 +141,13 @@ TEST(Vga, ZeroDoublewordsThroughTheModeSetWriteStateBlankPixels) {
   pc::Regs r;
   r.set_ax(0x0012);
   m.software_interrupt(0x10, r);
-  for (auto& p : m.vga.planes) std::fill(p.begin(), p.end(), 0xA5);
+  m.vga.fill_planes(0xA5);
   for (pc::u32 off = 0x2800; off < 0x2800 + 28160; off += 4) m.write32(pc::linear(0xA000, static_cast<u16>(off)), 0);
   for (int p = 0; p < 4; ++p) {
-    EXPECT_EQ(m.vga.planes[p][0x27FF], 0xA5);
-    EXPECT_EQ(m.vga.planes[p][0x2800], 0x00);
-    EXPECT_EQ(m.vga.planes[p][0x2800 + 28159], 0x00);
-    EXPECT_EQ(m.vga.planes[p][0x2800 + 28160], 0xA5);
+    EXPECT_EQ(m.vga.plane(p, 0x27FF), 0xA5);
+    EXPECT_EQ(m.vga.plane(p, 0x2800), 0x00);
+    EXPECT_EQ(m.vga.plane(p, 0x2800 + 28159), 0x00);
+    EXPECT_EQ(m.vga.plane(p, 0x2800 + 28160), 0xA5);
   }
 }
 
@@ -159,9 +159,9 @@ TEST(Vga, WriteModeZeroHonoursMapMaskSetResetAndBitMask) {
   m.out8(0x3C4, 2);
   m.out8(0x3C5, 0x05);  // planes 0 and 2
   m.write8(a, 0xF0);
-  EXPECT_EQ(m.vga.planes[0][10], 0xF0);
-  EXPECT_EQ(m.vga.planes[1][10], 0x00);
-  EXPECT_EQ(m.vga.planes[2][10], 0xF0);
+  EXPECT_EQ(m.vga.plane(0, 10), 0xF0);
+  EXPECT_EQ(m.vga.plane(1, 10), 0x00);
+  EXPECT_EQ(m.vga.plane(2, 10), 0xF0);
   m.out8(0x3C5, 0x0F);
   m.out8(0x3CE, 1);
   m.out8(0x3CF, 0x0F);  // set/reset on all planes
@@ -171,10 +171,10 @@ TEST(Vga, WriteModeZeroHonoursMapMaskSetResetAndBitMask) {
   m.out8(0x3CF, 0x0F);  // only the right four pixels
   (void)m.read8(a);     // load the latches
   m.write8(a, 0x00);
-  EXPECT_EQ(m.vga.planes[0][10], 0xF0);
-  EXPECT_EQ(m.vga.planes[1][10], 0x0F);
-  EXPECT_EQ(m.vga.planes[2][10], 0xF0);
-  EXPECT_EQ(m.vga.planes[3][10], 0x0F);
+  EXPECT_EQ(m.vga.plane(0, 10), 0xF0);
+  EXPECT_EQ(m.vga.plane(1, 10), 0x0F);
+  EXPECT_EQ(m.vga.plane(2, 10), 0xF0);
+  EXPECT_EQ(m.vga.plane(3, 10), 0x0F);
 }
 
 TEST(Vga, DacIndexStepsOnAfterTheThirdComponent) {

@@ -212,7 +212,7 @@ TEST(Viewer, LeftInTheFirstArticleDoesNotDrawAgain) {
   p.keys("Enter Down");
   p.then([](Pc& p) {
     // Spoil a cell of the window: a redraw would mend it.
-    for (auto& plane : p.sys.machine.vga.planes) plane[8 * 16 * 80 + 40] = 0xFF;
+    p.sys.machine.vga.vram[8 * 16 * 80 + 40] = 0xFFFFFFFFu;
   });
   p.key("Left");
   p.then([](Pc& p) {

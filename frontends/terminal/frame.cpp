@@ -23,16 +23,16 @@ void visible_spans(u16 start, F&& f) {
 bool FrameTracker::planes_changed(const pc::Vga& vga) {
   const u16 start = vga.crtc.start_address();
   bool changed = start != seen_start_;
-  for (int p = 0; p < 4 && !changed; ++p)
+  // The planes are interleaved, a word an offset: compare and copy the visible words.
+  if (!changed)
     visible_spans(start, [&](u32 from, u32 to, u32 n) {
-      if (!changed && std::memcmp(vga.planes[p].data() + from, seen_planes_[p].data() + to, n) != 0) changed = true;
+      if (!changed && std::memcmp(vga.vram.data() + from, seen_planes_.data() + to, n * sizeof(u32)) != 0) changed = true;
     });
   if (changed) {
     seen_start_ = start;
-    for (int p = 0; p < 4; ++p)
-      visible_spans(start, [&](u32 from, u32 to, u32 n) {
-        std::memcpy(seen_planes_[p].data() + to, vga.planes[p].data() + from, n);
-      });
+    visible_spans(start, [&](u32 from, u32 to, u32 n) {
+      std::memcpy(seen_planes_.data() + to, vga.vram.data() + from, n * sizeof(u32));
+    });
   }
   return changed;
 }
@@ -48,7 +48,7 @@ bool FrameTracker::update(pc::Machine& m) {
     next_.assign(px, 0);
     dirty_.assign(static_cast<size_t>(rows() * kCols), 1);
     usage_.assign(dirty_.size(), 0);
-    for (auto& p : seen_planes_) p.assign(kVisiblePlaneBytes, 0);
+    seen_planes_.assign(kVisiblePlaneBytes, 0);
   } else {
     std::fill(dirty_.begin(), dirty_.end(), 0);
   }

@@ -52,7 +52,7 @@ class FrameTracker {
   std::vector<pc::u16> usage_;
   std::array<pc::u32, 16> pal_{};
   // The graphics mode's visible plane bytes as last decoded.
-  std::array<std::vector<pc::u8>, 4> seen_planes_;
+  std::vector<pc::u32> seen_planes_;  // the visible plane words, as vga.vram holds them
   pc::u16 seen_start_ = 0;
 };
 

@@ -302,7 +302,7 @@ TEST_F(TrackerFixture, MarksOnlyTheCellsThatChanged) {
   EXPECT_TRUE(dirty().empty());
 
   // One byte of plane 3 in scan line 37 (cell row 2), byte 51: colour 8 in cell (2, 51).
-  m.vga.planes[3][37 * 80 + 51] = 0x81;
+  m.vga.set_plane(3, 37 * 80 + 51, 0x81);
   EXPECT_TRUE(t.update(m));
   EXPECT_TRUE(t.pixels_changed());
   EXPECT_EQ(dirty(), (std::vector<std::pair<int, int>>{{2, 51}}));
