@@ -480,6 +480,11 @@ int run(const launcher::Settings& s) {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     const bool has_x = x && *x, has_w = w && *w;
+    if (!has_x && !has_w) {
+      // Nothing to connect to: say so plainly instead of letting each driver complain.
+      std::fputs("zurg: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+      return 1;
+    }
     if (has_x != has_w) sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, has_x ? "x11" : "wayland");
   }
   sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
