@@ -102,15 +102,20 @@
 
   let line = '';
   const page = {
-    present(pixels, width, height) {
-      if (canvas.width !== width || canvas.height !== height || !image) {
-        canvas.width = width;
+    // `pixels` is the whole frame, in the module's memory; only the rectangle x, y, w, h of it
+    // changed, and only that is put on the canvas.
+    present(pixels, width, height, x, y, w, h) {
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;  // which clears it: all of the frame goes on again
         canvas.height = height;
-        image = context.createImageData(width, height);
         fit();
+        [x, y, w, h] = [0, 0, width, height];
       }
-      image.data.set(pixels);
-      context.putImageData(image, 0, 0);
+      if (!image || image.width !== width || image.height !== height || image.data.buffer !== pixels.buffer ||
+          image.data.byteOffset !== pixels.byteOffset) {
+        image = new ImageData(pixels, width, height);
+      }
+      context.putImageData(image, 0, 0, x, y, w, h);
     },
     bell,
     stdoutByte(b) {

@@ -15,11 +15,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frontends/terminal/frame.h"
 #include "frontends/web/keymap.h"
 #include "platform/system.h"
 #include "shell/program.h"
@@ -30,14 +30,27 @@ namespace {
 // saves there is handed to the browser as a download and removed.
 constexpr const char* kDosDirectory = "/zurg";
 
-EM_JS(void, js_present, (const pc::u8* rgba, int width, int height), {
-  Module["page"].present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+// The frame is `width` x `height` RGBA pixels that stay where they are in the module's memory
+// (which never grows); only the rectangle x, y, w, h of it changed since the last call.
+EM_JS(void, js_present, (const pc::u8* rgba, int width, int height, int x, int y, int w, int h), {
+  Module["page"].present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height, x, y, w, h);
 });
 EM_JS(void, js_bell, (), { Module["page"].bell(); });
 EM_JS(void, js_stdout_byte, (int byte), { Module["page"].stdoutByte(byte); });
 EM_JS(int, js_take_key, (), { return Module["page"].takeKey(); });
 EM_JS(void, js_download, (const char* name, const pc::u8* data, int size), {
   Module["page"].download(UTF8ToString(name), HEAPU8.slice(data, data + size));
+});
+// Whether the DOS directory holds anything but "." and "..": its node in the memory file system,
+// found once, lists its entries, which costs a small part of opening the directory (or looking
+// its path up) at every frame.
+EM_JS(int, js_folder_has_entries, (const char* path), {
+  try {
+    const node = Module["dosFolder"] || (Module["dosFolder"] = FS.lookupPath(UTF8ToString(path)).node);
+    return node.node_ops.readdir(node).length > 2;
+  } catch (e) {
+    return 0;
+  }
 });
 EM_JS(void, js_started, (), { Module["page"].started(); });
 EM_JS(void, js_ended, (int exit_code, const char* fault), {
@@ -71,7 +84,7 @@ class PageHost : public pc::Host {
   bool wants_retrace() const override { return true; }
 
   // What the monitor shows during this retrace; it reaches the canvas before the thread goes
-  // back to the browser, and only when it differs from the frame already there.
+  // back to the browser, and only the part of it that differs from the frame already there.
   void retrace(pc::Machine& m) override { capture(m); }
 
   void bell() override { js_bell(); }
@@ -85,6 +98,7 @@ class PageHost : public pc::Host {
 
   // Hands every file in the DOS directory to the browser as a download, then removes it.
   void offer_saved_files() {
+    if (!js_folder_has_entries(kDosDirectory)) return;
     DIR* dir = ::opendir(kDosDirectory);
     if (!dir) return;
     std::vector<std::string> names;
@@ -106,12 +120,6 @@ class PageHost : public pc::Host {
   }
 
  private:
-  struct Frame {
-    int width = 0, height = 0;
-    std::vector<pc::u8> indices;
-    std::array<pc::u32, 16> palette{};
-  };
-
   static bool read_whole(const std::string& path, std::vector<pc::u8>& out) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return false;
@@ -138,43 +146,61 @@ class PageHost : public pc::Host {
     return any;
   }
 
+  // The frame tracker finds the cells whose pixels or colours changed (while the menu waits, the
+  // scroller's 16 cells in the pulsing colour); only they are converted to RGBA, into the frame
+  // the canvas was last given, and only their bounding rectangle goes to the canvas.
   void capture(pc::Machine& m) {
-    captured_.width = m.vga.display_width();
-    captured_.height = m.vga.display_height();
-    captured_.indices.resize(static_cast<size_t>(captured_.width) * static_cast<size_t>(captured_.height));
-    m.vga.render_indices(captured_.indices.data(), m.now());
-    captured_.palette = m.vga.palette_rgb();
-    have_capture_ = true;
-  }
-
-  void show_frame() {
-    if (!have_capture_) return;
-    have_capture_ = false;
-    if (same_frame(captured_, shown_)) return;
-    std::swap(captured_, shown_);
+    if (!tracker_.update(m)) return;
+    const int width = tracker_.width(), height = tracker_.height();
+    if (tracker_.mode_changed()) {
+      pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+      dirty_ = {};  // every cell is marked, and the old mode's rectangle may not fit the new
+    }
     // RGBA bytes in memory order, as ImageData holds them.
     std::array<pc::u32, 16> rgba;
     for (size_t i = 0; i < 16; ++i) {
-      const pc::u32 c = shown_.palette[i];
+      const pc::u32 c = tracker_.palette()[i];
       rgba[i] = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
     }
-    const size_t n = shown_.indices.size();
-    pixels_.resize(n);
-    const pc::u8* in = shown_.indices.data();
-    pc::u32* out = pixels_.data();
-    for (size_t i = 0; i < n; ++i) out[i] = rgba[in[i] & 15];
-    js_present(reinterpret_cast<const pc::u8*>(out), shown_.width, shown_.height);
+    constexpr int kW = live::FrameTracker::kCellW, kH = live::FrameTracker::kCellH;
+    for (int r = 0; r < tracker_.rows(); ++r) {
+      for (int c = 0; c < live::FrameTracker::kCols; ++c) {
+        if (!tracker_.dirty(r, c)) continue;
+        for (int y = r * kH; y < (r + 1) * kH; ++y) {
+          const size_t at = static_cast<size_t>(y * width + c * kW);
+          const pc::u8* in = tracker_.indices() + at;
+          pc::u32* out = pixels_.data() + at;
+          for (int x = 0; x < kW; ++x) out[x] = rgba[in[x] & 15];
+        }
+        dirty_.add(c * kW, r * kH, (c + 1) * kW, (r + 1) * kH);
+      }
+    }
   }
 
-  static bool same_frame(const Frame& a, const Frame& b) {
-    return a.width == b.width && a.height == b.height && a.palette == b.palette &&
-           std::memcmp(a.indices.data(), b.indices.data(), a.indices.size()) == 0;
+  void show_frame() {
+    if (dirty_.empty()) return;
+    js_present(reinterpret_cast<const pc::u8*>(pixels_.data()), tracker_.width(), tracker_.height(), dirty_.x0,
+               dirty_.y0, dirty_.x1 - dirty_.x0, dirty_.y1 - dirty_.y0);
+    dirty_ = {};
   }
+
+  // The part of the frame changed since the canvas was last given it.
+  struct Rect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0; }
+    void add(int ax0, int ay0, int ax1, int ay1) {
+      if (empty()) {
+        *this = {ax0, ay0, ax1, ay1};
+        return;
+      }
+      x0 = std::min(x0, ax0), y0 = std::min(y0, ay0), x1 = std::max(x1, ax1), y1 = std::max(y1, ay1);
+    }
+  };
 
   platform::System* sys_ = nullptr;
-  Frame captured_, shown_;
-  bool have_capture_ = false;
-  std::vector<pc::u32> pixels_;
+  live::FrameTracker tracker_;
+  std::vector<pc::u32> pixels_;  // the frame as RGBA, what the canvas shows once dirty_ is sent
+  Rect dirty_;
 };
 
 }  // namespace

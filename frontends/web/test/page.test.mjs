@@ -28,6 +28,9 @@ const LIGHT_CYAN = 0x55ffff;   // colour 11: digits
 // Rows of 16 scan lines. Above row 5 the logo pulses and the scroller runs: they follow the
 // clock, so comparisons with the desktop build start at row 5.
 const STILL_FROM_Y = 5 * 16;
+// The scroller: 16 cells of row 2 from column 51, drawn in the pulsing colour 15. While the menu
+// waits it is all that changes on the screen: [x, y, w, h].
+const SCROLLER = [51 * 8, 2 * 16, 16 * 8, 16];
 
 function onPath(name) {
   for (const dir of (process.env.PATH || '').split(path.delimiter)) {
@@ -89,7 +92,6 @@ function installProbe() {
     }
   };
   const put = CanvasRenderingContext2D.prototype.putImageData;
-  window.__frames = 0;
   window.__menuAt = null;
   const rgbAt = (d, w, x, y) => (d[(y * w + x) * 4] << 16) | (d[(y * w + x) * 4 + 1] << 8) | d[(y * w + x) * 4 + 2];
   // Which of the two menu colours the text of a row of cells shows.
@@ -103,8 +105,14 @@ function installProbe() {
     }
     return [...seen];
   };
+  // The rectangle of the canvas each call changed: [x, y, w, h] in the canvas, the dirty
+  // rectangle (clipped to the image) when there is one.
+  window.__puts = [];
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-    window.__frames++;
+    const [dx = 0, dy = 0, x = 0, y = 0, w = image.width, h = image.height] = rest;
+    const x0 = Math.max(0, x), y0 = Math.max(0, y);
+    const x1 = Math.min(image.width, x + w), y1 = Math.min(image.height, y + h);
+    window.__puts.push([dx + x0, dy + y0, Math.max(0, x1 - x0), Math.max(0, y1 - y0)]);
     if (window.__menuAt === null && image.height === 480) {
       const colours = window.__rowColours(image.data, image.width, 8);
       if (colours.length === 1 && colours[0] === 0x00aaaa) window.__menuAt = performance.now();
@@ -219,9 +227,15 @@ describe('the web page', () => {
       const { w, d } = window.__canvasData();
       return Array.from(d.subarray(0, w * 4 * 80)).join(',');
     });
+    // The pulse is a triangle of 0.58 s, so two looks a set time apart may by chance find the same
+    // level: look a few times.
     const first = await top();
-    await page.waitForTimeout(250);
-    assert.notEqual(await top(), first);
+    let changed = false;
+    for (let i = 0; i < 10 && !changed; ++i) {
+      await page.waitForTimeout(100);
+      changed = (await top()) !== first;
+    }
+    assert.ok(changed, 'the top of the screen stayed the same for a second');
   });
 
   it('Down moves the highlight; the page keeps the arrow from scrolling only while the canvas has focus', async () => {
@@ -310,18 +324,28 @@ describe('the web page', () => {
   it(`idles in the menu (${idleSeconds} s), and runs nothing in a background tab`, async () => {
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Performance.enable');
-    const framesBefore = await page.evaluate(() => window.__frames);
+    await page.evaluate(() => { window.__puts = []; });
     const a = await cpuNow(cdp);
     await page.waitForTimeout(idleSeconds * 1000);
     const b = await cpuNow(cdp);
-    const frames = (await page.evaluate(() => window.__frames)) - framesBefore;
+    const puts = await page.evaluate(() => window.__puts);
     const wall = b.wall - a.wall;
     const main = (b.task - a.task) / wall;
+    const pixels = puts.reduce((n, [, , w, h]) => n + w * h, 0);
     figures.push(`idle in the menu over ${wall.toFixed(1)} s: page main thread ${(100 * main).toFixed(1)}% busy, ` +
                  `all browser processes ${(100 * (b.all - a.all) / wall).toFixed(1)}% of one core, ` +
-                 `${(frames / wall).toFixed(1)} frames a second`);
-    // A busy loop would keep the thread busy all the time.
-    assert.ok(main < 0.5, `the page's thread is ${(100 * main).toFixed(0)}% busy`);
+                 `${(puts.length / wall).toFixed(1)} frames a second, ${(pixels / Math.max(1, puts.length)).toFixed(0)} ` +
+                 'pixels put in each');
+    // The pulse goes on being shown, and each frame puts on the canvas no more than the scroller,
+    // the one thing that changes.
+    assert.ok(puts.length >= 10 * wall, `${puts.length} frames in ${wall.toFixed(1)} s`);
+    const [sx, sy, sw, sh] = SCROLLER;
+    const outside = puts.filter(([x, y, w, h]) => x < sx || y < sy || x + w > sx + sw || y + h > sy + sh);
+    assert.deepEqual(outside.slice(0, 3), [], `${outside.length} of ${puts.length} frames put more than the scroller`);
+    // With only the scroller sent, the thread is about 7% busy on two cores (11%, with the whole
+    // browser at twice the CPU, when whole frames went to the canvas), most of it Chromium's own
+    // work for a canvas that changes at every frame; a busy loop would keep it busy all the time.
+    assert.ok(main < 0.15, `the page's thread is ${(100 * main).toFixed(1)}% busy`);
 
     const other = await page.context().newPage();
     await other.bringToFront();
