@@ -17,7 +17,7 @@ using pc::Regs;
 struct AtMenu : pc::Host {
   std::function<void(platform::System&)> body;
   platform::System* sys = nullptr;
-  void key_wait(pc::Machine&) override {
+  void key_wait(pc::Console&) override {
     body(*sys);
     throw pc::PowerOff{};
   }
@@ -130,17 +130,15 @@ void BM_MenuListDrawing(benchmark::State& state) {
   // The menu redraws its list on every moving key: Down, then Up, round and round.
   struct Keys : pc::Host {
     benchmark::State* st = nullptr;
-    platform::System* sys = nullptr;
     bool down = true;
-    void key_wait(pc::Machine&) override {
+    void key_wait(pc::Console& c) override {
       if (!st->KeepRunning()) throw pc::PowerOff{};
-      sys->bios.type_key(down ? 0x50E0 : 0x48E0);
+      c.type(*pc::parse_key_token(down ? "Down" : "Up"));
       down = !down;
     }
   } host;
   host.st = &state;
   platform::System sys(host);
-  host.sys = &sys;
   sys.run(zurg::reader_executable());
 }
 BENCHMARK(BM_MenuListDrawing)->Unit(benchmark::kMicrosecond);
@@ -170,21 +168,21 @@ BENCHMARK(BM_PowerOnToFirstKeyWait)->Unit(benchmark::kMillisecond);
 
 void BM_SessionAllTenArticles(benchmark::State& state) {
   // Open each article, page through to its end, save it, go on to the next; then leave.
-  std::vector<pc::u16> keys = {0x1C0D};
+  const auto key = [](const char* name) { return *pc::parse_key_token(name); };
+  std::vector<pc::KeyToken> keys = {key("Enter")};
   for (int a = 0; a < 10; ++a) {
-    for (int i = 0; i < 30; ++i) keys.push_back(0x51E0);
-    keys.push_back(0x3B00);
-    keys.push_back(0x4DE0);
+    for (int i = 0; i < 30; ++i) keys.push_back(key("PgDn"));
+    keys.push_back(key("F1"));
+    keys.push_back(key("Right"));
   }
-  keys.push_back(0x011B);
-  keys.push_back(0x011B);
+  keys.push_back(key("Esc"));
+  keys.push_back(key("Esc"));
   struct Scripted : pc::Host {
-    std::vector<pc::u16>* keys;
+    std::vector<pc::KeyToken>* keys;
     size_t next = 0;
-    platform::System* sys = nullptr;
-    void key_wait(pc::Machine&) override {
+    void key_wait(pc::Console& c) override {
       if (next == keys->size()) throw pc::PowerOff{};
-      sys->bios.type_key((*keys)[next++]);
+      c.type((*keys)[next++]);
     }
   };
   const auto dir = std::filesystem::temp_directory_path() / "zurg-bench-session";
@@ -195,7 +193,6 @@ void BM_SessionAllTenArticles(benchmark::State& state) {
     platform::SystemConfig cfg;
     cfg.dos.directory = dir.string();
     platform::System sys(host, cfg);
-    host.sys = &sys;
     sys.run(zurg::reader_executable());
   }
   std::filesystem::remove_all(dir);

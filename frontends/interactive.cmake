@@ -4,13 +4,11 @@
 
 set(ZURG_FE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# What both frontends share (the host clock, the frame tracker) and the terminal itself.
+# The terminal's pieces.
 add_library(zurg_terminal STATIC
-  ${ZURG_FE_DIR}/terminal/live.cpp
-  ${ZURG_FE_DIR}/terminal/frame.cpp
   ${ZURG_FE_DIR}/terminal/cells.cpp
   ${ZURG_FE_DIR}/terminal/input.cpp)
-target_link_libraries(zurg_terminal PUBLIC zurg_platform zurg_warnings)
+target_link_libraries(zurg_terminal PUBLIC zurg_frontend_common zurg_warnings)
 list(APPEND ZURG_FRONTEND_SOURCES ${ZURG_FE_DIR}/terminal/terminal.cpp)
 list(APPEND ZURG_FRONTEND_LIBS zurg_terminal)
 
@@ -21,9 +19,12 @@ if(SDL2_FOUND AND TARGET SDL2::SDL2)
   add_library(zurg_window STATIC
     ${ZURG_FE_DIR}/window/keymap.cpp
     ${ZURG_FE_DIR}/window/icon.cpp
-    ${ZURG_FE_DIR}/window/sdl_api.cpp)
+    ${ZURG_FE_DIR}/window/sdl_api.cpp
+    ${ZURG_FE_DIR}/window/presenter.cpp
+    ${ZURG_FE_DIR}/window/bell.cpp
+    ${ZURG_FE_DIR}/window/host.cpp)
   target_include_directories(zurg_window PUBLIC $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
-  target_link_libraries(zurg_window PUBLIC zurg_terminal ${CMAKE_DL_LIBS})
+  target_link_libraries(zurg_window PUBLIC zurg_frontend_common zurg_launch ${CMAKE_DL_LIBS})
   list(APPEND ZURG_FRONTEND_SOURCES ${ZURG_FE_DIR}/window/window.cpp)
   list(APPEND ZURG_FRONTEND_LIBS zurg_window)
   message(STATUS "zurg: building the window frontend with SDL2 ${SDL2_VERSION}")
@@ -36,7 +37,7 @@ endif()
 # ---- Install-time files ---------------------------------------------------------------------
 # The icon is the program's own logo, as the machine draws it on the menu screen.
 add_executable(zurg_make_icon ${ZURG_FE_DIR}/window/make_icon.cpp ${ZURG_FE_DIR}/window/icon.cpp)
-target_link_libraries(zurg_make_icon PRIVATE zurg_program zurg_warnings PNG::PNG)
+target_link_libraries(zurg_make_icon PRIVATE zurg_launch zurg_warnings PNG::PNG)
 set(ZURG_ICON_SIZES 32 48 64 128 256)
 set(ZURG_ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/icons)
 set(ZURG_ICON_FILES "")

@@ -1,9 +1,16 @@
 // The one boundary between the virtual PC and whatever runs it. A frontend implements these few
-// calls; every one has a harmless default, so a bare Host runs the machine with no display.
+// calls; every one has a harmless default, so a bare Host runs the machine with no display. What
+// a host may do to the machine in return is the Console's handful of calls: type on the keyboard,
+// let machine time pass, look at the screen and at the machine's state.
 #pragma once
 
-#include <exception>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
 
+#include "pc/frame.h"
+#include "pc/keys.h"
 #include "pc/types.h"
 
 namespace pc {
@@ -14,6 +21,54 @@ class Machine;
 // was closed, a signal arrived). It unwinds whatever the program was doing: the machine stops as a
 // whole, never halfway through one of its own operations.
 struct PowerOff {};
+
+// What a host may record of the machine: the state that a headless run writes as JSON. The
+// hardware's part is filled by the machine, the rest (BIOS data, whether the program ended) by
+// the services floor.
+struct MachineState {
+  bool exited = false;
+  std::optional<u8> exit_code;
+  Ticks now = 0;
+  u8 video_mode = 0;
+  u8 cursor_row = 0, cursor_col = 0;
+  u16 display_start = 0;
+  std::array<u8, 3> dac63{};
+  u8 pit0_mode = 0;
+  u32 pit0_divisor = 0;
+  bool timer_vector_original = false;
+  u32 bios_ticks = 0;
+  u64 bells = 0;
+  // The 80x25 text mode's characters and attributes from the display start, or empty.
+  std::string text_chars, text_attrs;
+};
+
+class Console {
+ public:
+  explicit Console(Machine& m) : m_(m) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // A byte from the keyboard (make code, break code or E0h) into the keyboard controller.
+  void key_byte(u8 byte);
+  // One press of a key with a modifier: its make and break codes.
+  void type(KeyToken key);
+  // Scripted hosts: let machine time pass, the machine running meanwhile.
+  void run_for(Ticks duration);
+  // Realtime hosts: let the machine run until input arrives.
+  void wait_for_input();
+  Ticks now() const;
+  // The screen now; cells marked as changed since the last look.
+  const Frame& frame();
+  MachineState state();
+
+  // The services floor's part of frames and state.
+  void set_matcher(FrameTracker::Matcher m) { tracker_.set_matcher(std::move(m)); }
+  std::function<void(MachineState&)> describe;
+
+ private:
+  Machine& m_;
+  FrameTracker tracker_;
+};
 
 class Host {
  public:
@@ -26,17 +81,18 @@ class Host {
   virtual Ticks clock_now() { return 0; }
 
   // Realtime hosts: sleep until the host clock reaches `deadline` or input arrives, whichever is
-  // first. Input is handed to the machine from here (keys into the keyboard buffer).
-  virtual void sleep_until(Machine&, Ticks /*deadline*/) {}
+  // first. Keys typed meanwhile go to the console's keyboard from here.
+  virtual void sleep_until(Console&, Ticks /*deadline*/) {}
 
   // The program waits for a key and the keyboard buffer is empty. A scripted host runs its script
-  // here; an interactive one waits for input. Returning with the buffer still empty is allowed:
-  // the machine asks again. The default switches the machine off.
-  virtual void key_wait(Machine&) { throw PowerOff{}; }
+  // here; an interactive one waits for input (the default for realtime hosts). Returning with the
+  // buffer still empty is allowed: the machine asks again. A virtual host's default switches the
+  // machine off.
+  virtual void key_wait(Console& c);
 
-  // Realtime hosts that show frames: called at the start of every vertical retrace.
-  virtual bool wants_retrace() const { return false; }
-  virtual void retrace(Machine&) {}
+  // Hosts that show frames: one at the start of every vertical retrace.
+  virtual bool wants_frames() const { return false; }
+  virtual void frame(const Frame&) {}
 
   // The PC speaker sounded the bell.
   virtual void bell() {}

@@ -6,87 +6,84 @@ namespace pc {
 
 namespace {
 
-// scan << 8 | character, as the extended read returns them. The grey cursor block reports the
-// keypad's scan codes with E0h as its character; with Alt the grey keys give their own codes.
+// Names and set 1 make codes. The grey cursor block shares its codes with the keypad and is told
+// apart by the E0h prefix, as is the keypad's Enter from the main one.
 constexpr std::array<KeyDef, 75> kKeys = {{
-    {"Esc", 0x011B, 0x011B, 0x011B, 0x0100},
-    {"Enter", 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
-    {"KpEnter", 0xE00D, 0xE00D, 0xE00A, 0xA600},
-    {"F1", 0x3B00, 0x5400, 0x5E00, 0x6800},
-    {"F2", 0x3C00, 0x5500, 0x5F00, 0x6900},
-    {"F3", 0x3D00, 0x5600, 0x6000, 0x6A00},
-    {"F4", 0x3E00, 0x5700, 0x6100, 0x6B00},
-    {"F5", 0x3F00, 0x5800, 0x6200, 0x6C00},
-    {"F6", 0x4000, 0x5900, 0x6300, 0x6D00},
-    {"F7", 0x4100, 0x5A00, 0x6400, 0x6E00},
-    {"F8", 0x4200, 0x5B00, 0x6500, 0x6F00},
-    {"F9", 0x4300, 0x5C00, 0x6600, 0x7000},
-    {"F10", 0x4400, 0x5D00, 0x6700, 0x7100},
-    {"Up", 0x48E0, 0x48E0, 0x8DE0, 0x9800},
-    {"Down", 0x50E0, 0x50E0, 0x91E0, 0xA000},
-    {"Left", 0x4BE0, 0x4BE0, 0x73E0, 0x9B00},
-    {"Right", 0x4DE0, 0x4DE0, 0x74E0, 0x9D00},
-    {"Home", 0x47E0, 0x47E0, 0x77E0, 0x9700},
-    {"End", 0x4FE0, 0x4FE0, 0x75E0, 0x9F00},
-    {"PgUp", 0x49E0, 0x49E0, 0x84E0, 0x9900},
-    {"PgDn", 0x51E0, 0x51E0, 0x76E0, 0xA100},
-    {"Ins", 0x52E0, 0x52E0, 0x92E0, 0xA200},
-    {"Del", 0x53E0, 0x53E0, 0x93E0, 0xA300},
-    {"Tab", 0x0F09, 0x0F00, 0x9400, 0xA500},
-    {"Space", 0x3920, 0x3920, 0x3920, 0x3920},
-    {"Backspace", 0x0E08, 0x0E08, 0x0E7F, 0x0E00},
-    {"a", 0x1E61, 0x1E41, 0x1E01, 0x1E00},
-    {"b", 0x3062, 0x3042, 0x3002, 0x3000},
-    {"c", 0x2E63, 0x2E43, 0x2E03, 0x2E00},
-    {"d", 0x2064, 0x2044, 0x2004, 0x2000},
-    {"e", 0x1265, 0x1245, 0x1205, 0x1200},
-    {"f", 0x2166, 0x2146, 0x2106, 0x2100},
-    {"g", 0x2267, 0x2247, 0x2207, 0x2200},
-    {"h", 0x2368, 0x2348, 0x2308, 0x2300},
-    {"i", 0x1769, 0x1749, 0x1709, 0x1700},
-    {"j", 0x246A, 0x244A, 0x240A, 0x2400},
-    {"k", 0x256B, 0x254B, 0x250B, 0x2500},
-    {"l", 0x266C, 0x264C, 0x260C, 0x2600},
-    {"m", 0x326D, 0x324D, 0x320D, 0x3200},
-    {"n", 0x316E, 0x314E, 0x310E, 0x3100},
-    {"o", 0x186F, 0x184F, 0x180F, 0x1800},
-    {"p", 0x1970, 0x1950, 0x1910, 0x1900},
-    {"q", 0x1071, 0x1051, 0x1011, 0x1000},
-    {"r", 0x1372, 0x1352, 0x1312, 0x1300},
-    {"s", 0x1F73, 0x1F53, 0x1F13, 0x1F00},
-    {"t", 0x1474, 0x1454, 0x1414, 0x1400},
-    {"u", 0x1675, 0x1655, 0x1615, 0x1600},
-    {"v", 0x2F76, 0x2F56, 0x2F16, 0x2F00},
-    {"w", 0x1177, 0x1157, 0x1117, 0x1100},
-    {"x", 0x2D78, 0x2D58, 0x2D18, 0x2D00},
-    {"y", 0x1579, 0x1559, 0x1519, 0x1500},
-    {"z", 0x2C7A, 0x2C5A, 0x2C1A, 0x2C00},
-    {"1", 0x0231, 0x0221, 0x0000, 0x7800},
-    {"2", 0x0332, 0x0340, 0x0300, 0x7900},
-    {"3", 0x0433, 0x0423, 0x0000, 0x7A00},
-    {"4", 0x0534, 0x0524, 0x0000, 0x7B00},
-    {"5", 0x0635, 0x0625, 0x0000, 0x7C00},
-    {"6", 0x0736, 0x075E, 0x071E, 0x7D00},
-    {"7", 0x0837, 0x0826, 0x0000, 0x7E00},
-    {"8", 0x0938, 0x092A, 0x0000, 0x7F00},
-    {"9", 0x0A39, 0x0A28, 0x0000, 0x8000},
-    {"0", 0x0B30, 0x0B29, 0x0000, 0x8100},
-    // Keypad, Num Lock off: the cursor functions alone, the digits with Shift. Alt with a keypad
-    // digit enters that character code when Alt is let go (Alt+Kp0 enters nothing).
-    {"Kp0", 0x5200, 0x5230, 0x9200, 0x0000},
-    {"Kp1", 0x4F00, 0x4F31, 0x7500, 0x0001},
-    {"Kp2", 0x5000, 0x5032, 0x9100, 0x0002},
-    {"Kp3", 0x5100, 0x5133, 0x7600, 0x0003},
-    {"Kp4", 0x4B00, 0x4B34, 0x7300, 0x0004},
-    {"Kp5", 0x4C00, 0x4C35, 0x8F00, 0x0005},
-    {"Kp6", 0x4D00, 0x4D36, 0x7400, 0x0006},
-    {"Kp7", 0x4700, 0x4737, 0x7700, 0x0007},
-    {"Kp8", 0x4800, 0x4838, 0x8D00, 0x0008},
-    {"Kp9", 0x4900, 0x4939, 0x8400, 0x0009},
-    // Names kept for the window and the terminal, not used by the reader.
-    {"F11", 0x8500, 0x8700, 0x8900, 0x8B00},
-    {"F12", 0x8600, 0x8800, 0x8A00, 0x8C00},
-    {"KpDot", 0x5300, 0x532E, 0x9300, 0x0000},
+    {"Esc", 0x01, false},
+    {"Enter", 0x1C, false},
+    {"KpEnter", 0x1C, true},
+    {"F1", 0x3B, false},
+    {"F2", 0x3C, false},
+    {"F3", 0x3D, false},
+    {"F4", 0x3E, false},
+    {"F5", 0x3F, false},
+    {"F6", 0x40, false},
+    {"F7", 0x41, false},
+    {"F8", 0x42, false},
+    {"F9", 0x43, false},
+    {"F10", 0x44, false},
+    {"Up", 0x48, true},
+    {"Down", 0x50, true},
+    {"Left", 0x4B, true},
+    {"Right", 0x4D, true},
+    {"Home", 0x47, true},
+    {"End", 0x4F, true},
+    {"PgUp", 0x49, true},
+    {"PgDn", 0x51, true},
+    {"Ins", 0x52, true},
+    {"Del", 0x53, true},
+    {"Tab", 0x0F, false},
+    {"Space", 0x39, false},
+    {"Backspace", 0x0E, false},
+    {"a", 0x1E, false},
+    {"b", 0x30, false},
+    {"c", 0x2E, false},
+    {"d", 0x20, false},
+    {"e", 0x12, false},
+    {"f", 0x21, false},
+    {"g", 0x22, false},
+    {"h", 0x23, false},
+    {"i", 0x17, false},
+    {"j", 0x24, false},
+    {"k", 0x25, false},
+    {"l", 0x26, false},
+    {"m", 0x32, false},
+    {"n", 0x31, false},
+    {"o", 0x18, false},
+    {"p", 0x19, false},
+    {"q", 0x10, false},
+    {"r", 0x13, false},
+    {"s", 0x1F, false},
+    {"t", 0x14, false},
+    {"u", 0x16, false},
+    {"v", 0x2F, false},
+    {"w", 0x11, false},
+    {"x", 0x2D, false},
+    {"y", 0x15, false},
+    {"z", 0x2C, false},
+    {"1", 0x02, false},
+    {"2", 0x03, false},
+    {"3", 0x04, false},
+    {"4", 0x05, false},
+    {"5", 0x06, false},
+    {"6", 0x07, false},
+    {"7", 0x08, false},
+    {"8", 0x09, false},
+    {"9", 0x0A, false},
+    {"0", 0x0B, false},
+    {"Kp0", 0x52, false},
+    {"Kp1", 0x4F, false},
+    {"Kp2", 0x50, false},
+    {"Kp3", 0x51, false},
+    {"Kp4", 0x4B, false},
+    {"Kp5", 0x4C, false},
+    {"Kp6", 0x4D, false},
+    {"Kp7", 0x47, false},
+    {"Kp8", 0x48, false},
+    {"Kp9", 0x49, false},
+    {"F11", 0x57, false},
+    {"F12", 0x58, false},
+    {"KpDot", 0x53, false},
 }};
 
 }  // namespace
@@ -111,20 +108,26 @@ std::optional<KeyToken> parse_key_token(std::string_view token) {
     }
   }
   const KeyDef* k = find_key(token);
-  if (!k || k->name == "F11" || k->name == "F12" || k->name == "KpDot")
-    return std::nullopt;
+  if (!k || k->name == "F11" || k->name == "F12" || k->name == "KpDot") return std::nullopt;
   return KeyToken{k, mod};
 }
 
-u16 keypad_code(int digit, Mod mod, bool num_lock) {
-  static constexpr char kNames[10][4] = {"Kp0", "Kp1", "Kp2", "Kp3", "Kp4",
-                                         "Kp5", "Kp6", "Kp7", "Kp8", "Kp9"};
-  const KeyDef* k = find_key(kNames[digit]);
-  if (!num_lock) return k->code(mod);
-  // Num Lock on swaps the plain and the shifted meaning; Ctrl and Alt are unchanged.
-  if (mod == Mod::none) return k->shift;
-  if (mod == Mod::shift) return k->normal;
-  return k->code(mod);
+std::vector<u8> key_strokes(KeyToken t) {
+  std::vector<u8> out;
+  u8 mod_scan = 0;
+  switch (t.mod) {
+    case Mod::shift: mod_scan = kScanLeftShift; break;
+    case Mod::ctrl: mod_scan = kScanCtrl; break;
+    case Mod::alt: mod_scan = kScanAlt; break;
+    case Mod::none: break;
+  }
+  if (mod_scan) out.push_back(mod_scan);
+  for (const u8 code : {t.key->scan, static_cast<u8>(t.key->scan | kBreakBit)}) {
+    if (t.key->extended) out.push_back(kExtendedPrefix);
+    out.push_back(code);
+  }
+  if (mod_scan) out.push_back(static_cast<u8>(mod_scan | kBreakBit));
+  return out;
 }
 
 }  // namespace pc

@@ -63,6 +63,13 @@ u8 Machine::in8(u16 port) {
     case 0x40:
     case 0x41:
     case 0x42: return pit.port_read(port, now_);
+    case 0x60: {
+      bool next_loaded = false;
+      const u8 v = keyboard.read_data(next_loaded);
+      if (next_loaded) pic.raise(kKeyboardIrq);
+      return v;
+    }
+    case 0x64: return keyboard.status();
     case 0x61: return port61;
     default: break;
   }
@@ -143,7 +150,7 @@ void Machine::set_video_layout(VgaLayout l) {
 }
 
 void Machine::update_next_due() {
-  next_retrace_ = host_->wants_retrace() ? vga.next_retrace_start(now_) : kForever;
+  next_retrace_ = host_->wants_frames() ? vga.next_retrace_start(now_) : kForever;
   next_due_ = std::min(pit.next_fire(), next_retrace_);
 }
 
@@ -186,12 +193,12 @@ void Machine::service_due() {
     deliver_interrupts();
     if (next_due_ > now_) return;
     if (pit.next_fire() <= now_ && pit.next_fire() <= next_retrace_) {
-      pic.raise(0);
+      pic.raise(kTimerIrq);
       pit.fired();
       // A retrace that fell due in the same stretch of a realtime host's clock stays due.
       next_due_ = std::min(pit.next_fire(), next_retrace_);
     } else {
-      host_->retrace(*this);
+      host_->frame(console_.frame());
       // The next one after now: a realtime host far behind after a stall gets no burst of them.
       update_next_due();
     }
@@ -206,7 +213,7 @@ void Machine::wait_until(Ticks deadline, bool stop_on_input) {
     if (stop_on_input && input_arrived_) return;
     if (now_ >= deadline) return;
     Ticks next = std::min(deadline, next_due_);
-    if (realtime_ && host_->wants_retrace() && next_retrace_ < deadline) {
+    if (realtime_ && host_->wants_frames() && next_retrace_ < deadline) {
       // Nothing of a timer tick can be seen before the next frame is shown: sleep until that
       // retrace (or input) and deliver the ticks that fell due meanwhile then, in order. The
       // frame shows the same machine as with a wake-up for every tick, at a quarter of the
@@ -214,7 +221,7 @@ void Machine::wait_until(Ticks deadline, bool stop_on_input) {
       next = next_retrace_;
     }
     if (realtime_) {
-      host_->sleep_until(*this, next + host_offset_);
+      host_->sleep_until(console_, next + host_offset_);
     } else {
       now_ = next;
     }
@@ -222,7 +229,49 @@ void Machine::wait_until(Ticks deadline, bool stop_on_input) {
 }
 
 void Machine::wait_key(const std::function<bool()>& ready) {
-  while (!ready()) host_->key_wait(*this);
+  while (!ready()) {
+    host_->key_wait(console_);
+    service_due();  // what the host typed reaches the BIOS through IRQ 1
+  }
+}
+
+// ---- What a host sees -------------------------------------------------------------------------
+
+void Host::key_wait(Console& c) {
+  if (!realtime()) throw PowerOff{};
+  c.wait_for_input();
+}
+
+void Console::key_byte(u8 byte) { m_.key_byte(byte); }
+
+void Console::type(KeyToken key) {
+  for (const u8 b : key_strokes(key)) m_.key_byte(b);
+}
+
+void Console::run_for(Ticks duration) { m_.run_for(duration); }
+void Console::wait_for_input() { m_.wait_for_input(); }
+Ticks Console::now() const { return m_.now(); }
+
+const Frame& Console::frame() { return tracker_.update(m_.vga, m_.now()); }
+
+MachineState Console::state() {
+  MachineState s;
+  const Vga& vga = m_.vga;
+  s.now = m_.now();
+  s.display_start = vga.crtc.start_address();
+  s.dac63 = vga.dac.rgb[63];
+  s.pit0_mode = m_.pit.ch0.mode;
+  s.pit0_divisor = m_.pit.divisor();
+  s.bells = m_.bells;
+  if (vga.layout == VgaLayout::text80x25) {
+    for (u32 i = 0; i < 80 * 25; ++i) {
+      const u32 addr = ((s.display_start + i) * 2) & (Vga::kTextSize - 1);
+      s.text_chars.push_back(static_cast<char>(vga.text[addr]));
+      s.text_attrs.push_back(static_cast<char>(vga.text[addr + 1]));
+    }
+  }
+  if (describe) describe(s);
+  return s;
 }
 
 }  // namespace pc

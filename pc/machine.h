@@ -1,6 +1,7 @@
 // The virtual PC: processor state (FLAGS and the interrupt flag), 1 MiB of real-mode address
 // space, the interrupt vector table and the code that its entries lead to, the VGA, the timer
-// chip, the interrupt controller and the speaker, all on one machine clock.
+// chip, the keyboard controller, the interrupt controller and the speaker, all on one machine
+// clock. The host that runs it sees only its Console.
 //
 // Code on this machine is native: a far address that code lives at is a handle to a C++ handler
 // registered with map_code(). The vector table itself is ordinary memory at 0000:0000, four bytes
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "pc/host.h"
+#include "pc/keyboard.h"
+#include "pc/pic.h"
 #include "pc/pit.h"
 #include "pc/regs.h"
 #include "pc/types.h"
@@ -50,6 +53,7 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   Host& host() { return *host_; }
+  Console& console() { return console_; }
   const MachineConfig& config() const { return config_; }
 
   // ---- Memory -------------------------------------------------------------------------------
@@ -107,7 +111,6 @@ class Machine {
 
   // ---- Vectors and code ---------------------------------------------------------------------
   void map_code(FarPtr at, Handler h);
-  bool has_code(FarPtr at) const { return code_.count(at.packed()) != 0; }
   FarPtr vector(u8 n) { return {read16(n * 4u + 2), read16(n * 4u)}; }
   void set_vector(u8 n, FarPtr p) {
     write16(n * 4u, p.off);
@@ -119,7 +122,6 @@ class Machine {
   // A far jump from inside an interrupt handler: the target runs with the same interrupt frame
   // and returns from the interrupt itself.
   void jump_far(FarPtr target, Regs& r);
-  int irq_depth() const { return irq_depth_; }
 
   // ---- Time ---------------------------------------------------------------------------------
   Ticks now() const { return now_; }
@@ -140,8 +142,13 @@ class Machine {
   // Realtime hosts: wait until input arrives (or forever).
   void wait_for_input() { wait_until(kForever, true); }
   void note_input() { input_arrived_ = true; }
-  // Waiting for a key: asks the host until `ready` holds.
+  // Waiting for a key: asks the host until `ready` holds, delivering the keyboard's interrupts.
   void wait_key(const std::function<bool()>& ready);
+  // A byte from the keyboard into the controller; IRQ 1 when it is in the output buffer.
+  void key_byte(u8 byte) {
+    if (keyboard.receive(byte)) pic.raise(kKeyboardIrq);
+    note_input();
+  }
 
   // ---- Devices ------------------------------------------------------------------------------
   Vga vga;
@@ -149,6 +156,8 @@ class Machine {
   void set_video_layout(VgaLayout l);
   Pit pit;
   Pic pic;
+  KeyboardController keyboard;
+  static constexpr int kTimerIrq = 0, kKeyboardIrq = 1;
   u64 bells = 0;
   u8 port61 = 0;  // speaker and timer-gate control, kept for programs that read it back
   void ring_bell() {
@@ -167,6 +176,7 @@ class Machine {
   Handler& code_at(FarPtr at, const char* why);
 
   Host* host_;
+  Console console_{*this};
   MachineConfig config_;
   std::vector<u8> ram_;
   u32 conventional_top_;

@@ -89,6 +89,7 @@ class Vga {
     u32& w = vram[offset & 0xFFFF];
     w = (w & ~(0xFFu << (8 * p))) | (u32{v} << (8 * p));
   }
+  const u32* plane_words() const { return vram.data(); }
   void fill_planes(u8 v) { std::fill(vram.begin(), vram.end(), u32{v} * 0x01010101u); }
   std::vector<u8> text;              // the B800h window, 32 KiB
   std::array<u8, 256 * 16> text_font{};  // the character generator used in text mode

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/keyboard_table.h"
 #include "platform/rom_font.h"
 
 namespace platform {
@@ -10,12 +11,37 @@ using pc::FarPtr;
 using pc::Regs;
 using pc::VgaLayout;
 
-Bios::Bios(pc::Machine& m, BiosConfig config) : m_(m), config_(config) {}
+Bios::Bios(pc::Machine& m, BiosConfig config) : m_(m), config_(config) {
+  m_.console().set_matcher([this](const pc::Frame& f, const u8* repainted, bool all, pc::CellText* cells) {
+    return match_frame(f, repainted, all, cells);
+  });
+}
+
+bool Bios::match_frame(const pc::Frame& f, const u8* repainted, bool all, pc::CellText* cells) {
+  // The character set in use is where INT 43h points.
+  std::array<u8, 4096> font;
+  const u32 at = m_.vector(0x43).linear();
+  if (const u8* p = m_.plain_bytes(at, static_cast<u32>(font.size()))) std::memcpy(font.data(), p, font.size());
+  else
+    for (u32 i = 0; i < font.size(); ++i) font[i] = m_.read8(at + i);
+  const bool new_font = !glyphs_loaded_ || font != glyphs_.font();
+  if (new_font) {
+    glyphs_.load(font);
+    glyphs_loaded_ = true;
+    all = true;
+  }
+  for (int r = 0; r < f.rows(); ++r)
+    for (int c = 0; c < pc::Frame::kCols; ++c) {
+      const int i = r * pc::Frame::kCols + c;
+      if (all || repainted[i]) cells[i] = match_cell(f.cell_pixels(r, c), f.width, glyphs_);
+    }
+  return new_font;
+}
 
 void Bios::power_on() {
   m_.load_rom(pc::linear(rom::kSeg, rom::kFont8x16), kRomFont8x16, sizeof kRomFont8x16);
   // Each BIOS entry point is an IRET byte in the ROM; the code behind it is native.
-  for (u16 off : {rom::kVideo, rom::kKeyboard, rom::kTimer, rom::kUserTick, rom::kIret}) {
+  for (u16 off : {rom::kVideo, rom::kKeyboard, rom::kKeyboardIrq, rom::kTimer, rom::kUserTick, rom::kIret}) {
     const u8 iret = 0xCF;
     m_.load_rom(pc::linear(rom::kSeg, off), &iret, 1);
   }
@@ -23,9 +49,11 @@ void Bios::power_on() {
   m_.map_code({rom::kSeg, rom::kUserTick}, [](Regs&) {});
   m_.map_code({rom::kSeg, rom::kVideo}, [this](Regs& r) { int10(r); });
   m_.map_code({rom::kSeg, rom::kKeyboard}, [this](Regs& r) { int16(r); });
+  m_.map_code({rom::kSeg, rom::kKeyboardIrq}, [this](Regs& r) { int09(r); });
   m_.map_code({rom::kSeg, rom::kTimer}, [this](Regs& r) { int08(r); });
   for (int n = 0; n < 256; ++n) m_.set_vector(static_cast<u8>(n), {rom::kSeg, rom::kIret});
   m_.set_vector(0x08, {rom::kSeg, rom::kTimer});
+  m_.set_vector(0x09, {rom::kSeg, rom::kKeyboardIrq});
   m_.set_vector(0x10, {rom::kSeg, rom::kVideo});
   m_.set_vector(0x16, {rom::kSeg, rom::kKeyboard});
   m_.set_vector(0x1C, {rom::kSeg, rom::kUserTick});
@@ -37,6 +65,7 @@ void Bios::power_on() {
   set_bda16(0x80, bda::kKbdBuffer);
   set_bda16(0x82, bda::kKbdBufferEnd);
   set_bda16(bda::kCrtcPort, 0x3D4);
+  set_bda8(bda::kKbdFlags3, 0x10);
   set_bda16(0x13, static_cast<u16>(m_.conventional_top() / 1024));  // memory size in KiB
 
   // The timer chip as the BIOS leaves it: channel 0, mode 3, divisor 65,536.
@@ -48,15 +77,99 @@ void Bios::power_on() {
 
 // ---- Keyboard ---------------------------------------------------------------------------------
 
-bool Bios::type_key(u16 code) {
+namespace {
+
+// The BIOS's words for each make code, found by scan code: plain keys and grey keys apart.
+struct KeyWordTables {
+  std::array<KeyWords, 0x80> plain{}, grey{};
+  constexpr KeyWordTables() {
+    for (const auto& row : kKeyTable) (row.extended ? grey : plain)[row.scan] = row.words;
+  }
+};
+constexpr KeyWordTables kWords;
+
+// The keypad's digit keys (without E0h): the digit each stands for, or -1.
+constexpr int keypad_digit(u8 scan) {
+  switch (scan) {
+    case 0x52: return 0;
+    case 0x4F: return 1;
+    case 0x50: return 2;
+    case 0x51: return 3;
+    case 0x4B: return 4;
+    case 0x4C: return 5;
+    case 0x4D: return 6;
+    case 0x47: return 7;
+    case 0x48: return 8;
+    case 0x49: return 9;
+    default: return -1;
+  }
+}
+
+namespace kbd_flag {
+inline constexpr u8 kRightShift = 0x01, kLeftShift = 0x02, kCtrl = 0x04, kAlt = 0x08, kNumLock = 0x20;
+inline constexpr u8 kLeftCtrl = 0x01, kLeftAlt = 0x02;  // second flags byte
+inline constexpr u8 kLastWasE0 = 0x02, kRightCtrl = 0x04, kRightAlt = 0x08;  // third flags byte
+}  // namespace kbd_flag
+
+}  // namespace
+
+// IRQ 1: one byte from the keyboard controller. Modifier keys change the shift states; other
+// keys store their word for the one modifier the BIOS honours (Alt before Ctrl before Shift).
+void Bios::int09(Regs&) {
+  using namespace kbd_flag;
+  const u8 byte = m_.in8(0x60);
+  u8 flags = bda8(bda::kKbdFlags), flags2 = bda8(bda::kKbdFlags2), flags3 = bda8(bda::kKbdFlags3);
+  const bool grey = flags3 & kLastWasE0;
+  flags3 = static_cast<u8>(flags3 & ~kLastWasE0);
+  const bool make = !(byte & pc::kBreakBit);
+  const u8 scan = byte & 0x7F;
+  auto set = [&](u8& f, u8 bit, bool on) { f = static_cast<u8>(on ? f | bit : f & ~bit); };
+  if (byte == pc::kExtendedPrefix) {
+    flags3 |= kLastWasE0;
+  } else if (scan == pc::kScanLeftShift || scan == 0x36) {
+    // E0h before a Shift is the grey keys' own bookkeeping, not a Shift of the user's.
+    if (!grey) set(flags, scan == pc::kScanLeftShift ? kLeftShift : kRightShift, make);
+  } else if (scan == pc::kScanCtrl) {
+    set(grey ? flags3 : flags2, grey ? kRightCtrl : kLeftCtrl, make);
+    set(flags, kCtrl, (flags2 & kLeftCtrl) || (flags3 & kRightCtrl));
+  } else if (scan == pc::kScanAlt) {
+    set(grey ? flags3 : flags2, grey ? kRightAlt : kLeftAlt, make);
+    set(flags, kAlt, (flags2 & kLeftAlt) || (flags3 & kRightAlt));
+    if (!make) {
+      // Alt let go after keypad digits: their number is the character typed.
+      const u8 code = bda8(bda::kAltKeypad);
+      set_bda8(bda::kAltKeypad, 0);
+      if (code != 0) store_key(code);
+    }
+  } else if (scan == pc::kScanNumLock && !grey) {
+    if (make) flags ^= kNumLock;
+  } else if (make) {
+    const KeyWords& w = (grey ? kWords.grey : kWords.plain)[scan];
+    const int digit = grey ? -1 : keypad_digit(scan);
+    if ((flags & kAlt) && digit >= 0) {
+      set_bda8(bda::kAltKeypad, static_cast<u8>(bda8(bda::kAltKeypad) * 10 + digit));
+    } else {
+      const bool shift = (flags & (kLeftShift | kRightShift)) != 0;
+      u16 code = w.normal;
+      if (flags & kAlt) code = w.alt;
+      else if (flags & kCtrl) code = w.ctrl;
+      else if (shift != (digit >= 0 && (flags & kNumLock))) code = w.shift;
+      if (code != 0) store_key(code);
+    }
+  }
+  set_bda8(bda::kKbdFlags, flags);
+  set_bda8(bda::kKbdFlags2, flags2);
+  set_bda8(bda::kKbdFlags3, flags3);
+  m_.out8(0x20, 0x20);  // end of interrupt
+}
+
+void Bios::store_key(u16 code) {
   const u16 tail = bda16(bda::kKbdTail);
   u16 next = static_cast<u16>(tail + 2);
   if (next >= bda::kKbdBufferEnd) next = bda::kKbdBuffer;
-  if (next == bda16(bda::kKbdHead)) return false;  // full
+  if (next == bda16(bda::kKbdHead)) return;  // full
   set_bda16(tail, code);
   set_bda16(bda::kKbdTail, next);
-  m_.note_input();
-  return true;
 }
 
 bool Bios::key_available() { return bda16(bda::kKbdHead) != bda16(bda::kKbdTail); }
@@ -121,7 +234,7 @@ void Bios::int08(Regs& r) {
   m_.write32(bda::kBase + bda::kTicks, t);
   Regs user;
   m_.software_interrupt(0x1C, user);
-  m_.pic.port_write(0x20, 0x20);
+  m_.out8(0x20, 0x20);  // end of interrupt
   (void)r;
 }
 

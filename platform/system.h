@@ -26,7 +26,6 @@ class System {
 
   bool program_ended() const { return exit_code_.has_value(); }
   std::optional<u8> exit_code() const { return exit_code_; }
-  bool powered_off() const { return powered_off_; }
 
   pc::Machine machine;
   Bios bios;
@@ -35,7 +34,6 @@ class System {
 
  private:
   std::optional<u8> exit_code_;
-  bool powered_off_ = false;
 };
 
 }  // namespace platform

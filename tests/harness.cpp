@@ -30,10 +30,9 @@ Pc::Pc(platform::SystemConfig config) : sys(*this, config) {}
 Pc& Pc::key(const std::string& token) {
   const auto k = pc::parse_key_token(token);
   if (!k) throw std::invalid_argument("no key named " + token);
-  const pc::u16 code = k->code();
-  steps.push_back([code](Pc& p) {
-    p.sys.bios.type_key(code);
-    p.typed_codes.push_back(code);
+  const pc::KeyToken key = *k;
+  steps.push_back([key](Pc& p) {
+    p.sys.machine.console().type(key);
     ++p.keys_typed;
   });
   return *this;
@@ -56,12 +55,14 @@ Pc& Pc::then(Step step) {
   return *this;
 }
 
-void Pc::key_wait(pc::Machine&) {
+void Pc::key_wait(pc::Console&) {
+  // Steps run until one typed (the machine takes the key in through IRQ 1 and, when the BIOS
+  // stored nothing for it, asks again).
   while (!steps.empty()) {
     Step s = std::move(steps.front());
     steps.pop_front();
     s(*this);
-    if (sys.bios.key_available()) return;
+    if (sys.machine.keyboard.output_full() || sys.bios.key_available()) return;
   }
   throw pc::PowerOff{};
 }
@@ -157,6 +158,16 @@ std::vector<pc::u8> stored_article(int i) {
     if (image::kBytes[at] == 0xFF) break;
   }
   return out;
+}
+
+pc::u16 stored_word(platform::System& sys, pc::KeyToken key) {
+  sys.machine.console().type(key);
+  sys.machine.run_for(1);
+  if (!sys.bios.key_available()) return 0;
+  pc::Regs r;
+  r.set_ah(0x10);
+  sys.machine.software_interrupt(0x16, r);
+  return r.ax();
 }
 
 std::string read_file(const std::string& path) {

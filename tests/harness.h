@@ -43,7 +43,7 @@ class Pc : public pc::Host {
   // Runs the reader until it ends (true) or the steps run out while it waits for a key (false).
   bool run();
 
-  void key_wait(pc::Machine&) override;
+  void key_wait(pc::Console& c) override;
   void bell() override { ++bells_heard; }
   void stdout_byte(pc::u8 b) override { out.push_back(static_cast<char>(b)); }
 
@@ -74,7 +74,6 @@ class Pc : public pc::Host {
   int bells_heard = 0;
   int keys_typed = 0;
   std::deque<Step> steps;
-  std::vector<pc::u16> typed_codes;
 };
 
 // The layout of an article as the viewer's formatter defines it, computed independently.
@@ -89,5 +88,9 @@ Layout reference_layout(const std::vector<pc::u8>& bytes, size_t max_lines = 800
 std::vector<pc::u8> stored_article(int i);
 
 std::string read_file(const std::string& path);
+
+// What the BIOS stores for one press of `key` (0: nothing): typed on the keyboard of `sys`, taken
+// in through IRQ 1, read back with the extended read.
+pc::u16 stored_word(platform::System& sys, pc::KeyToken key);
 
 }  // namespace test

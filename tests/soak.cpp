@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         if (rng() % 4 == 0) pc.sys.machine.run_for(pc::ms_to_ticks(rng() % 700));
         // Leaving the menu for good is rare, so that runs go deep.
         if (k == "Esc" && rng() % 8 != 0) k = "Home";
-        pc.sys.bios.type_key(pc::parse_key_token(k)->code());
+        pc.sys.machine.console().type(*pc::parse_key_token(k));
       });
     }
     try {

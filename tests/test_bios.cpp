@@ -285,33 +285,34 @@ TEST(VideoBios, DisplayCombinationReportsTheConfiguredCodeOrNothing) {
 }
 
 struct KeyHost : pc::Host {
-  std::vector<u16> pending;
-  platform::System* sys = nullptr;
-  void key_wait(pc::Machine& m) override {
-    m.run_for(1000);
+  std::vector<std::string> pending;
+  void key_wait(pc::Console& c) override {
+    c.run_for(1000);
     if (pending.empty()) throw pc::PowerOff{};
-    sys->bios.type_key(pending.front());
+    c.type(*pc::parse_key_token(pending.front()));
     pending.erase(pending.begin());
   }
 };
 
+// Keys typed on the keyboard reach the buffer when the machine next takes its interrupts.
+void type_now(platform::System& sys, const std::string& token) {
+  sys.machine.console().type(*pc::parse_key_token(token));
+  sys.machine.run_for(1);
+}
+
 TEST(KeyboardBios, ExtendedReadWaitsTakesInOrderAndKeepsFifteen) {
   KeyHost host;
   platform::System sys(host);
-  host.sys = &sys;
-  for (u16 i = 1; i <= 16; ++i) {
-    const bool stored = sys.bios.type_key(static_cast<u16>(0x1E00 + i));
-    EXPECT_EQ(stored, i <= 15) << i;
-  }
-  EXPECT_EQ(sys.bios.keys_buffered(), 15u);
-  for (u16 i = 1; i <= 15; ++i) {
+  for (char c = 'a'; c < 'a' + 16; ++c) type_now(sys, std::string(1, c));
+  EXPECT_EQ(sys.bios.keys_buffered(), 15u);  // the sixteenth found the buffer full
+  for (char c = 'a'; c < 'a' + 15; ++c) {
     Regs r;
     r.set_ah(0x10);
     sys.machine.software_interrupt(0x16, r);
-    EXPECT_EQ(r.ax(), 0x1E00 + i);
+    EXPECT_EQ(r.al(), c);
   }
   // Empty now: the read waits, with the timer running, until the host types a key.
-  host.pending = {0x48E0};
+  host.pending = {"Up"};
   const auto before = sys.machine.now();
   Regs r;
   r.set_ah(0x10);
@@ -319,10 +320,74 @@ TEST(KeyboardBios, ExtendedReadWaitsTakesInOrderAndKeepsFifteen) {
   EXPECT_EQ(r.ax(), 0x48E0);
   EXPECT_GT(sys.machine.now(), before);
   // The standard read turns the grey keys' E0h into 00h.
-  sys.bios.type_key(0x48E0);
+  type_now(sys, "Up");
   r.set_ah(0x00);
   sys.machine.software_interrupt(0x16, r);
   EXPECT_EQ(r.ax(), 0x4800);
+}
+
+TEST(KeyboardBios, ShiftStatesFollowMakeAndBreakCodes) {
+  pc::Host host;
+  platform::System sys(host);
+  auto flags = [&] {
+    Regs r;
+    r.set_ah(0x02);
+    sys.machine.software_interrupt(0x16, r);
+    return r.al();
+  };
+  auto send = [&](std::initializer_list<pc::u8> bytes) {
+    for (pc::u8 b : bytes) sys.machine.key_byte(b);
+    sys.machine.run_for(1);
+  };
+  send({0x2A});
+  EXPECT_EQ(flags(), 0x02);  // left Shift
+  send({0x1D, 0xE0, 0x38});
+  EXPECT_EQ(flags(), 0x02 | 0x04 | 0x08);  // and Ctrl, and the right Alt
+  send({0xAA, 0x9D});
+  EXPECT_EQ(flags(), 0x08);
+  send({0x38, 0xE0, 0xB8});
+  EXPECT_EQ(flags(), 0x08);  // the left Alt still down
+  send({0xB8});
+  EXPECT_EQ(flags(), 0x00);
+  // Num Lock toggles on its make code, and the keypad gives digits then.
+  send({0x45, 0xC5});
+  EXPECT_EQ(flags(), 0x20);
+  send({0x48, 0xC8, 0xE0, 0x48, 0xE0, 0xC8});
+  Regs r;
+  r.set_ah(0x10);
+  sys.machine.software_interrupt(0x16, r);
+  EXPECT_EQ(r.ax(), 0x4838);  // keypad 8 with Num Lock: the digit
+  r.set_ah(0x10);
+  sys.machine.software_interrupt(0x16, r);
+  EXPECT_EQ(r.ax(), 0x48E0);  // the grey Up is no keypad key
+  // Alt with keypad digits enters the character of their number when Alt is let go.
+  send({0x38, 0x50, 0xD0, 0x4C, 0xCC, 0xB8});
+  r.set_ah(0x10);
+  sys.machine.software_interrupt(0x16, r);
+  EXPECT_EQ(r.ax(), 0x0019);  // 2, 5: character 25
+}
+
+TEST(KeyboardBios, AProgramThatHooksTheKeyboardInterruptSeesEveryByte) {
+  pc::Host host;
+  platform::System sys(host);
+  pc::Machine& m = sys.machine;
+  // A handler of its own at INT 09h: reads port 60h, counts, acknowledges, and chains nowhere.
+  std::vector<pc::u8> seen;
+  const pc::FarPtr mine{0x2000, 0x0100};
+  m.map_code(mine, [&](Regs&) {
+    seen.push_back(m.in8(0x60));
+    m.out8(0x20, 0x20);
+  });
+  const pc::FarPtr bios = m.vector(0x09);
+  m.set_vector(0x09, mine);
+  m.console().type(*pc::parse_key_token("Shift+Down"));
+  m.run_for(1);
+  EXPECT_EQ(seen, (std::vector<pc::u8>{0x2A, 0xE0, 0x50, 0xE0, 0xD0, 0xAA}));
+  EXPECT_FALSE(sys.bios.key_available());  // the BIOS's handler never ran
+  EXPECT_EQ(m.in8(0x64) & 1, 0);           // every byte taken
+  m.set_vector(0x09, bios);
+  type_now(sys, "Down");
+  EXPECT_TRUE(sys.bios.key_available());
 }
 
 }  // namespace

@@ -1,71 +1,146 @@
+// The keyboard from end to end: a key's make and break codes through the keyboard controller and
+// IRQ 1 to the BIOS's INT 09h, which stores what the extended read (INT 16h, AH=10h) returns.
 #include <gtest/gtest.h>
 
 #include "pc/keys.h"
+#include "platform/system.h"
+#include "tests/harness.h"
 
 namespace {
 
-struct KeyCase {
-  const char* token;
-  pc::u16 code;
+struct Expected {
+  const char* name;
+  pc::u16 normal, shift, ctrl, alt;  // 0: the BIOS stores nothing
 };
 
-// What the extended read reports on a US keyboard for the keys the script can name.
-constexpr KeyCase kKeyCases[] = {
-    {"Esc", 0x011B},        {"Enter", 0x1C0D},       {"KpEnter", 0xE00D},     {"F1", 0x3B00},
-    {"F10", 0x4400},        {"Shift+F1", 0x5400},    {"Ctrl+F1", 0x5E00},     {"Alt+F1", 0x6800},
-    {"Up", 0x48E0},         {"Down", 0x50E0},        {"Left", 0x4BE0},        {"Right", 0x4DE0},
-    {"Home", 0x47E0},       {"End", 0x4FE0},         {"PgUp", 0x49E0},        {"PgDn", 0x51E0},
-    {"Ins", 0x52E0},        {"Del", 0x53E0},         {"Ctrl+Left", 0x73E0},   {"Ctrl+Right", 0x74E0},
-    {"Ctrl+Home", 0x77E0},  {"Ctrl+End", 0x75E0},    {"Ctrl+PgUp", 0x84E0},   {"Ctrl+PgDn", 0x76E0},
-    {"Ctrl+Up", 0x8DE0},    {"Ctrl+Down", 0x91E0},   {"Alt+Up", 0x9800},      {"Alt+PgDn", 0xA100},
-    {"Tab", 0x0F09},        {"Shift+Tab", 0x0F00},   {"Space", 0x3920},       {"Backspace", 0x0E08},
-    {"Ctrl+Enter", 0x1C0A}, {"Alt+Enter", 0x1C00},   {"Alt+KpEnter", 0xA600}, {"a", 0x1E61},
-    {"Shift+a", 0x1E41},    {"Ctrl+a", 0x1E01},      {"Alt+a", 0x1E00},       {"z", 0x2C7A},
-    {"q", 0x1071},          {"m", 0x326D},           {"1", 0x0231},           {"Shift+2", 0x0340},
-    {"Ctrl+2", 0x0300},     {"Ctrl+6", 0x071E},      {"Ctrl+1", 0x0000},      {"Alt+0", 0x8100},
-    {"0", 0x0B30},          {"Kp8", 0x4800},         {"Kp3", 0x5100},         {"Kp7", 0x4700},
-    {"Kp5", 0x4C00},        {"Kp0", 0x5200},         {"Shift+Kp8", 0x4838},   {"Ctrl+Kp4", 0x7300},
-    {"Alt+Esc", 0x0100},    {"Shift+F10", 0x5D00},   {"Ctrl+F10", 0x6700},    {"Alt+F10", 0x7100},
+// What a US keyboard's keys give through the extended read, alone and with Shift, Ctrl or Alt.
+constexpr Expected kExpected[] = {
+    {"Esc", 0x011B, 0x011B, 0x011B, 0x0100},
+    {"Enter", 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
+    {"KpEnter", 0xE00D, 0xE00D, 0xE00A, 0xA600},
+    {"F1", 0x3B00, 0x5400, 0x5E00, 0x6800},
+    {"F2", 0x3C00, 0x5500, 0x5F00, 0x6900},
+    {"F3", 0x3D00, 0x5600, 0x6000, 0x6A00},
+    {"F4", 0x3E00, 0x5700, 0x6100, 0x6B00},
+    {"F5", 0x3F00, 0x5800, 0x6200, 0x6C00},
+    {"F6", 0x4000, 0x5900, 0x6300, 0x6D00},
+    {"F7", 0x4100, 0x5A00, 0x6400, 0x6E00},
+    {"F8", 0x4200, 0x5B00, 0x6500, 0x6F00},
+    {"F9", 0x4300, 0x5C00, 0x6600, 0x7000},
+    {"F10", 0x4400, 0x5D00, 0x6700, 0x7100},
+    {"Up", 0x48E0, 0x48E0, 0x8DE0, 0x9800},
+    {"Down", 0x50E0, 0x50E0, 0x91E0, 0xA000},
+    {"Left", 0x4BE0, 0x4BE0, 0x73E0, 0x9B00},
+    {"Right", 0x4DE0, 0x4DE0, 0x74E0, 0x9D00},
+    {"Home", 0x47E0, 0x47E0, 0x77E0, 0x9700},
+    {"End", 0x4FE0, 0x4FE0, 0x75E0, 0x9F00},
+    {"PgUp", 0x49E0, 0x49E0, 0x84E0, 0x9900},
+    {"PgDn", 0x51E0, 0x51E0, 0x76E0, 0xA100},
+    {"Ins", 0x52E0, 0x52E0, 0x92E0, 0xA200},
+    {"Del", 0x53E0, 0x53E0, 0x93E0, 0xA300},
+    {"Tab", 0x0F09, 0x0F00, 0x9400, 0xA500},
+    {"Space", 0x3920, 0x3920, 0x3920, 0x3920},
+    {"Backspace", 0x0E08, 0x0E08, 0x0E7F, 0x0E00},
+    {"a", 0x1E61, 0x1E41, 0x1E01, 0x1E00},
+    {"b", 0x3062, 0x3042, 0x3002, 0x3000},
+    {"c", 0x2E63, 0x2E43, 0x2E03, 0x2E00},
+    {"d", 0x2064, 0x2044, 0x2004, 0x2000},
+    {"e", 0x1265, 0x1245, 0x1205, 0x1200},
+    {"f", 0x2166, 0x2146, 0x2106, 0x2100},
+    {"g", 0x2267, 0x2247, 0x2207, 0x2200},
+    {"h", 0x2368, 0x2348, 0x2308, 0x2300},
+    {"i", 0x1769, 0x1749, 0x1709, 0x1700},
+    {"j", 0x246A, 0x244A, 0x240A, 0x2400},
+    {"k", 0x256B, 0x254B, 0x250B, 0x2500},
+    {"l", 0x266C, 0x264C, 0x260C, 0x2600},
+    {"m", 0x326D, 0x324D, 0x320D, 0x3200},
+    {"n", 0x316E, 0x314E, 0x310E, 0x3100},
+    {"o", 0x186F, 0x184F, 0x180F, 0x1800},
+    {"p", 0x1970, 0x1950, 0x1910, 0x1900},
+    {"q", 0x1071, 0x1051, 0x1011, 0x1000},
+    {"r", 0x1372, 0x1352, 0x1312, 0x1300},
+    {"s", 0x1F73, 0x1F53, 0x1F13, 0x1F00},
+    {"t", 0x1474, 0x1454, 0x1414, 0x1400},
+    {"u", 0x1675, 0x1655, 0x1615, 0x1600},
+    {"v", 0x2F76, 0x2F56, 0x2F16, 0x2F00},
+    {"w", 0x1177, 0x1157, 0x1117, 0x1100},
+    {"x", 0x2D78, 0x2D58, 0x2D18, 0x2D00},
+    {"y", 0x1579, 0x1559, 0x1519, 0x1500},
+    {"z", 0x2C7A, 0x2C5A, 0x2C1A, 0x2C00},
+    {"1", 0x0231, 0x0221, 0x0000, 0x7800},
+    {"2", 0x0332, 0x0340, 0x0300, 0x7900},
+    {"3", 0x0433, 0x0423, 0x0000, 0x7A00},
+    {"4", 0x0534, 0x0524, 0x0000, 0x7B00},
+    {"5", 0x0635, 0x0625, 0x0000, 0x7C00},
+    {"6", 0x0736, 0x075E, 0x071E, 0x7D00},
+    {"7", 0x0837, 0x0826, 0x0000, 0x7E00},
+    {"8", 0x0938, 0x092A, 0x0000, 0x7F00},
+    {"9", 0x0A39, 0x0A28, 0x0000, 0x8000},
+    {"0", 0x0B30, 0x0B29, 0x0000, 0x8100},
+    {"Kp0", 0x5200, 0x5230, 0x9200, 0x0000},
+    {"Kp1", 0x4F00, 0x4F31, 0x7500, 0x0001},
+    {"Kp2", 0x5000, 0x5032, 0x9100, 0x0002},
+    {"Kp3", 0x5100, 0x5133, 0x7600, 0x0003},
+    {"Kp4", 0x4B00, 0x4B34, 0x7300, 0x0004},
+    {"Kp5", 0x4C00, 0x4C35, 0x8F00, 0x0005},
+    {"Kp6", 0x4D00, 0x4D36, 0x7400, 0x0006},
+    {"Kp7", 0x4700, 0x4737, 0x7700, 0x0007},
+    {"Kp8", 0x4800, 0x4838, 0x8D00, 0x0008},
+    {"Kp9", 0x4900, 0x4939, 0x8400, 0x0009},
+    {"F11", 0x8500, 0x8700, 0x8900, 0x8B00},
+    {"F12", 0x8600, 0x8800, 0x8A00, 0x8C00},
+    {"KpDot", 0x5300, 0x532E, 0x9300, 0x0000},
 };
 
-TEST(KeyTable, ExtendedReadCodes) {
-  for (const auto& c : kKeyCases) {
-    const auto k = pc::parse_key_token(c.token);
-    ASSERT_TRUE(k.has_value()) << c.token;
-    EXPECT_EQ(k->code(), c.code) << c.token;
+pc::u16 typed(platform::System& sys, pc::KeyToken key) {
+  const pc::u16 w = test::stored_word(sys, key);
+  EXPECT_FALSE(sys.bios.key_available());
+  return w;
+}
+
+TEST(Keyboard, EveryKeyWithEveryModifierGivesTheBiosWord) {
+  pc::Host host;
+  platform::System sys(host);
+  ASSERT_EQ(std::size(kExpected), pc::key_table().size());
+  for (const auto& e : kExpected) {
+    const pc::KeyDef* k = pc::find_key(e.name);
+    ASSERT_NE(k, nullptr) << e.name;
+    const std::pair<pc::Mod, pc::u16> cases[] = {
+        {pc::Mod::none, e.normal}, {pc::Mod::shift, e.shift}, {pc::Mod::ctrl, e.ctrl}, {pc::Mod::alt, e.alt}};
+    for (const auto& [mod, want] : cases)
+      EXPECT_EQ(typed(sys, {k, mod}), want) << e.name << " with modifier " << static_cast<int>(mod);
   }
 }
 
-TEST(KeyTable, EveryLetterAndDigitHasItsCharacter) {
+TEST(Keyboard, StrokesAreMakeThenBreakWithThePrefixAndTheModifierAround) {
+  using V = std::vector<pc::u8>;
+  EXPECT_EQ(pc::key_strokes(*pc::parse_key_token("Esc")), (V{0x01, 0x81}));
+  EXPECT_EQ(pc::key_strokes(*pc::parse_key_token("Down")), (V{0xE0, 0x50, 0xE0, 0xD0}));
+  EXPECT_EQ(pc::key_strokes(*pc::parse_key_token("Kp2")), (V{0x50, 0xD0}));
+  EXPECT_EQ(pc::key_strokes(*pc::parse_key_token("Shift+F1")), (V{0x2A, 0x3B, 0xBB, 0xAA}));
+  EXPECT_EQ(pc::key_strokes(*pc::parse_key_token("Ctrl+KpEnter")), (V{0x1D, 0xE0, 0x1C, 0xE0, 0x9C, 0x9D}));
+  EXPECT_EQ(pc::key_strokes(*pc::parse_key_token("Alt+a")), (V{0x38, 0x1E, 0x9E, 0xB8}));
+}
+
+TEST(Keyboard, EveryLetterAndDigitHasItsCharacter) {
+  pc::Host host;
+  platform::System sys(host);
   for (char c = 'a'; c <= 'z'; ++c) {
     const pc::KeyDef* k = pc::find_key(std::string(1, c));
     ASSERT_NE(k, nullptr) << c;
-    EXPECT_EQ(k->normal & 0xFF, c);
-    EXPECT_EQ(k->shift & 0xFF, c - 'a' + 'A');
-    EXPECT_EQ(k->ctrl & 0xFF, c - 'a' + 1);
-    EXPECT_EQ(k->alt & 0xFF, 0);
-    EXPECT_EQ(k->normal >> 8, k->alt >> 8);
+    EXPECT_EQ(typed(sys, {k, pc::Mod::none}) & 0xFF, c);
+    EXPECT_EQ(typed(sys, {k, pc::Mod::shift}) & 0xFF, c - 'a' + 'A');
+    EXPECT_EQ(typed(sys, {k, pc::Mod::ctrl}) & 0xFF, c - 'a' + 1);
+    EXPECT_EQ(typed(sys, {k, pc::Mod::alt}), k->scan << 8);
   }
   for (char c = '0'; c <= '9'; ++c) {
     const pc::KeyDef* k = pc::find_key(std::string(1, c));
     ASSERT_NE(k, nullptr);
-    EXPECT_EQ(k->normal & 0xFF, c);
-    EXPECT_EQ(k->normal >> 8, c == '0' ? 0x0B : c - '0' + 1);
+    EXPECT_EQ(typed(sys, {k, pc::Mod::none}), ((c == '0' ? 0x0B : c - '0' + 1) << 8) | c);
   }
 }
 
-TEST(KeyTable, KeypadWithNumLockOnGivesDigitsButTheSameScanCodes) {
-  for (int d = 0; d <= 9; ++d) {
-    const pc::u16 off = pc::keypad_code(d, pc::Mod::none, false);
-    const pc::u16 on = pc::keypad_code(d, pc::Mod::none, true);
-    EXPECT_EQ(off >> 8, on >> 8) << d;
-    EXPECT_EQ(on & 0xFF, '0' + d);
-    EXPECT_EQ(off & 0xFF, 0);
-    EXPECT_EQ(pc::keypad_code(d, pc::Mod::shift, true), off);
-  }
-}
-
-TEST(KeyTable, RejectsWhatIsNotAKeyName) {
+TEST(Keyboard, RejectsWhatIsNotAKeyName) {
   for (const char* bad : {"", "up", "ESC", "Shift+", "Meta+a", "Ctrl+Shift+a", "F11", "Kp10", "A", "Shift+Ctrl+a"})
     EXPECT_FALSE(pc::parse_key_token(bad).has_value()) << bad;
 }

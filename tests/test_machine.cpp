@@ -230,9 +230,9 @@ TEST(Vga, RealtimeHostSeesARetraceInEveryStretchThatHoldsOne) {
     int retraces = 0;
     bool realtime() const override { return true; }
     pc::Ticks clock_now() override { return clock; }
-    void sleep_until(pc::Machine&, pc::Ticks) override { clock += pc::ms_to_ticks(20); }
-    bool wants_retrace() const override { return true; }
-    void retrace(pc::Machine&) override { ++retraces; }
+    void sleep_until(pc::Console&, pc::Ticks) override { clock += pc::ms_to_ticks(20); }
+    bool wants_frames() const override { return true; }
+    void frame(const pc::Frame&) override { ++retraces; }
   };
   for (u16 divisor : {u16{0}, u16{5461}}) {  // 18.2 Hz and 218.5 Hz
     SteppingHost host;
@@ -259,12 +259,12 @@ TEST(Timer, RealtimeWaitsSleepFromFrameToFrameAndCatchUpEveryTick) {
     int sleeps = 0, retraces = 0;
     bool realtime() const override { return true; }
     pc::Ticks clock_now() override { return clock; }
-    void sleep_until(pc::Machine&, pc::Ticks deadline) override {
+    void sleep_until(pc::Console&, pc::Ticks deadline) override {
       ++sleeps;
       clock = deadline;
     }
-    bool wants_retrace() const override { return true; }
-    void retrace(pc::Machine&) override { ++retraces; }
+    bool wants_frames() const override { return true; }
+    void frame(const pc::Frame&) override { ++retraces; }
   };
   ExactHost host;
   pc::Machine m(host);

@@ -107,6 +107,45 @@ TEST(Screen, SetUpDrawsLogoLabelsIssueNumberAndMenu) {
   p.run();
 }
 
+// The hosts' frames name each cell's character as read against the character set loaded: the
+// same reading as the tests' own, cell by cell, in the menu and in an article.
+TEST(Screen, FramesNameTheCharactersDrawnInTheFontInUse) {
+  Pc p;
+  auto compare = [](Pc& p) {
+    const pc::Frame& f = p.sys.machine.console().frame();
+    int named = 0;
+    for (int r = 0; r < 30; ++r)
+      for (int c = 0; c < 80; ++c) {
+        const Pc::Cell want = p.cell(r, c);
+        const pc::CellText got = f.cell(r, c);
+        if (want.ch < 0) continue;  // the logo's pixels: no character
+        ASSERT_EQ(got.ch, want.ch) << r << "," << c;
+        if (want.ch != ' ') {
+          ASSERT_EQ(got.fg, want.fg) << r << "," << c;
+          ASSERT_EQ(got.bg, 0) << r << "," << c;
+          ++named;
+        }
+      }
+    EXPECT_GT(named, 300);
+  };
+  p.then(compare).keys("Down Enter").then(compare).then([](Pc& p) {
+    // The ROM's character set in place of the program's: every cell is looked at again.
+    pc::Machine& m = p.sys.machine;
+    const pc::FarPtr program_font = m.vector(0x43);
+    m.set_vector(0x43, {0xF000, 0x1000});
+    const pc::Frame& f = m.console().frame();
+    int differs = 0;
+    for (int r = 0; r < 30; ++r)
+      for (int c = 0; c < 80; ++c) {
+        EXPECT_TRUE(f.dirty(r, c));
+        differs += f.cell(r, c).ch != p.cell(r, c).ch;  // p.cell reads through INT 43h too
+      }
+    EXPECT_EQ(differs, 0);
+    m.set_vector(0x43, program_font);
+  });
+  p.run();
+}
+
 TEST(Menu, KeysMoveTheHighlightWithClamping) {
   struct Case {
     const char* keys;

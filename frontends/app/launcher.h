@@ -1,12 +1,12 @@
 // What the launcher hands an interactive frontend, and the frontends it can start.
 #pragma once
 
-#include "platform/system.h"
+#include "frontends/app/run_reader.h"
 
 namespace launcher {
 
 struct Settings {
-  platform::SystemConfig config;
+  SystemConfig config;
   bool mute = false;
   bool fullscreen = false;
   int scale = 0;  // 0: the largest whole multiple that fits

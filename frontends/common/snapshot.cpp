@@ -9,13 +9,13 @@
 
 namespace frontend {
 
-Rgb displayed_frame(pc::Machine& m) {
-  Rgb f;
-  f.width = m.vga.display_width();
-  f.height = m.vga.display_height();
-  f.pixels.resize(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
-  m.vga.render_rgb(f.pixels.data(), m.now());
-  return f;
+Rgb displayed_frame(const pc::Frame& f) {
+  Rgb out;
+  out.width = f.width;
+  out.height = f.height;
+  out.pixels.resize(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
+  for (size_t i = 0; i < out.pixels.size(); ++i) out.pixels[i] = f.palette[f.indices[i] & 15];
+  return out;
 }
 
 namespace {
@@ -102,39 +102,35 @@ void json_char(std::string& out, pc::u8 c) {
 }
 }  // namespace
 
-std::string state_json(platform::System& sys) {
-  pc::Machine& m = sys.machine;
+std::string state_json(const pc::MachineState& s) {
   std::string j = "{";
-  const auto code = sys.exit_code();
   j += "\"exited\": ";
-  j += sys.program_ended() ? "true" : "false";
+  j += s.exited ? "true" : "false";
   j += ", \"exit_code\": ";
-  j += code ? std::to_string(*code) : "null";
+  j += s.exit_code ? std::to_string(*s.exit_code) : "null";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f", pc::ticks_to_ms(m.now()));
+  std::snprintf(buf, sizeof buf, "%.3f", pc::ticks_to_ms(s.now));
   j += ", \"ms\": ";
   j += buf;
-  j += ", \"video_mode\": " + std::to_string(sys.bios.video_mode());
-  const auto [row, col] = sys.bios.cursor();
-  j += ", \"cursor\": [" + std::to_string(row) + ", " + std::to_string(col) + "]";
-  j += ", \"display_start\": " + std::to_string(m.vga.crtc.start_address());
-  const auto& d = m.vga.dac.rgb[63];
+  j += ", \"video_mode\": " + std::to_string(s.video_mode);
+  j += ", \"cursor\": [" + std::to_string(s.cursor_row) + ", " + std::to_string(s.cursor_col) + "]";
+  j += ", \"display_start\": " + std::to_string(s.display_start);
+  const auto& d = s.dac63;
   j += ", \"dac63\": [" + std::to_string(d[0]) + ", " + std::to_string(d[1]) + ", " + std::to_string(d[2]) + "]";
-  j += ", \"pit0\": {\"mode\": " + std::to_string(m.pit.ch0.mode) + ", \"divisor\": " + std::to_string(m.pit.divisor()) + "}";
+  j += ", \"pit0\": {\"mode\": " + std::to_string(s.pit0_mode) + ", \"divisor\": " + std::to_string(s.pit0_divisor) + "}";
   j += ", \"timer_vector_original\": ";
-  j += m.vector(0x08) == platform::Bios::timer_handler() ? "true" : "false";
-  j += ", \"bios_ticks\": " + std::to_string(sys.bios.ticks());
-  j += ", \"bells\": " + std::to_string(m.bells);
-  if (m.vga.layout == pc::VgaLayout::text80x25) {
-    const pc::u32 start = m.vga.crtc.start_address();
+  j += s.timer_vector_original ? "true" : "false";
+  j += ", \"bios_ticks\": " + std::to_string(s.bios_ticks);
+  j += ", \"bells\": " + std::to_string(s.bells);
+  if (!s.text_chars.empty()) {
     std::string text = "[", attrs = "[";
     for (int r = 0; r < 25; ++r) {
       text += r ? ", \"" : "\"";
       attrs += r ? ", [" : "[";
       for (int c = 0; c < 80; ++c) {
-        const pc::u32 addr = ((start + static_cast<pc::u32>(r * 80 + c)) * 2) & (pc::Vga::kTextSize - 1);
-        json_char(text, m.vga.text[addr]);
-        attrs += (c ? ", " : "") + std::to_string(m.vga.text[addr + 1]);
+        const size_t i = static_cast<size_t>(r * 80 + c);
+        json_char(text, static_cast<pc::u8>(s.text_chars[i]));
+        attrs += (c ? ", " : "") + std::to_string(static_cast<pc::u8>(s.text_attrs[i]));
       }
       text += "\"";
       attrs += "]";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.h"
+#include "pc/host.h"
 
 namespace frontend {
 
@@ -15,12 +15,13 @@ struct Rgb {
   std::vector<pc::u32> pixels;  // 0xRRGGBB
 };
 
-Rgb displayed_frame(pc::Machine& m);
+// The frame as the monitor shows it: each pixel's colour index through the 16 colours in effect.
+Rgb displayed_frame(const pc::Frame& f);
 
 // Both return false (and set `error`) when the file cannot be written.
 bool write_png(const std::string& path, const Rgb& frame, std::string& error);
 bool write_text_file(const std::string& path, const std::string& text, std::string& error);
 
-std::string state_json(platform::System& sys);
+std::string state_json(const pc::MachineState& s);
 
 }  // namespace frontend

@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "frontends/common/snapshot.h"
-#include "shell/program.h"
 
 namespace headless {
 
@@ -28,14 +27,14 @@ std::vector<Token> parse_script(const std::string& text) {
       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
       if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || ms > 86'400'000ull * 365)
         throw UsageError("bad wait token '" + tok + "': expected wait:MS with MS a whole number of milliseconds");
-      out.push_back({Token::Kind::wait, 0, pc::ms_to_ticks(ms), {}});
+      out.push_back({Token::Kind::wait, {nullptr, pc::Mod::none}, pc::ms_to_ticks(ms), {}});
     } else if (with_prefix("shot:") || with_prefix("state:")) {
       const bool shot = with_prefix("shot:");
       const std::string path = tok.substr(shot ? 5 : 6);
       if (path.empty()) throw UsageError("'" + tok + "' names no file");
-      out.push_back({shot ? Token::Kind::shot : Token::Kind::state, 0, 0, path});
+      out.push_back({shot ? Token::Kind::shot : Token::Kind::state, {nullptr, pc::Mod::none}, 0, path});
     } else if (auto key = pc::parse_key_token(tok)) {
-      out.push_back({Token::Kind::key, key->code(), 0, {}});
+      out.push_back({Token::Kind::key, *key, 0, {}});
     } else {
       throw UsageError("unknown token '" + tok + "' in the key script");
     }
@@ -59,44 +58,40 @@ class ScriptHost : public pc::Host {
  public:
   ScriptHost(const std::vector<Token>& script, std::FILE* out) : script_(script), out_(out) {}
 
-  void attach(platform::System* sys) { sys_ = sys; }
-
-  // The program waits for a key: run the script up to the next key that gives one.
-  void key_wait(pc::Machine&) override {
+  // The program waits for a key: run the script up to its next key, and type that. A key the
+  // BIOS stores nothing for (such as Ctrl+1) leaves the buffer empty, and the machine asks again.
+  void key_wait(pc::Console& c) override {
     while (next_ < script_.size()) {
       const Token& t = script_[next_++];
       if (t.kind == Token::Kind::key) {
-        if (t.code != 0) {
-          sys_->bios.type_key(t.code);
-          return;
-        }
-        continue;  // a combination the BIOS ignores, such as Ctrl+1
+        c.type(t.key);
+        return;
       }
-      run_non_key(t);
+      run_non_key(c, t);
     }
     throw pc::PowerOff{};
   }
 
   // After the program ended: what is left, keys ignored.
-  void finish_script() {
+  void finish_script(pc::Console& c) {
     while (next_ < script_.size()) {
       const Token& t = script_[next_++];
-      if (t.kind != Token::Kind::key) run_non_key(t);
+      if (t.kind != Token::Kind::key) run_non_key(c, t);
     }
   }
 
   void stdout_byte(pc::u8 b) override { std::fputc(b, out_); }
 
  private:
-  void run_non_key(const Token& t) {
+  void run_non_key(pc::Console& c, const Token& t) {
     std::string error;
     switch (t.kind) {
-      case Token::Kind::wait: sys_->machine.run_for(t.ticks); break;
+      case Token::Kind::wait: c.run_for(t.ticks); break;
       case Token::Kind::shot:
-        if (!frontend::write_png(t.path, frontend::displayed_frame(sys_->machine), error)) throw UsageError(error);
+        if (!frontend::write_png(t.path, frontend::displayed_frame(c.frame()), error)) throw UsageError(error);
         break;
       case Token::Kind::state:
-        if (!frontend::write_text_file(t.path, frontend::state_json(*sys_), error)) throw UsageError(error);
+        if (!frontend::write_text_file(t.path, frontend::state_json(c.state()), error)) throw UsageError(error);
         break;
       case Token::Kind::key: break;
     }
@@ -104,7 +99,6 @@ class ScriptHost : public pc::Host {
 
   const std::vector<Token>& script_;
   std::FILE* out_;
-  platform::System* sys_ = nullptr;
   size_t next_ = 0;
 };
 
@@ -116,16 +110,23 @@ int run(const Options& options, std::FILE* out) {
   if (options.state_file) check_writable(*options.state_file);
 
   ScriptHost host(options.script, out);
-  platform::System sys(host, options.config);
-  host.attach(&sys);
-  const bool ended = sys.run(zurg::reader_executable());
-  if (ended) host.finish_script();
+  const launcher::Outcome o =
+      launcher::run_reader(host, options.config, [&](pc::Console& c, const launcher::Outcome& o) {
+        if (!o.fault.empty()) return;
+        if (o.ended) host.finish_script(c);
+        std::fflush(out);
+        if (options.state_file) {
+          std::string error;
+          if (!frontend::write_text_file(*options.state_file, frontend::state_json(c.state()), error))
+            throw UsageError(error);
+        }
+      });
   std::fflush(out);
-  if (options.state_file) {
-    std::string error;
-    if (!frontend::write_text_file(*options.state_file, frontend::state_json(sys), error)) throw UsageError(error);
+  if (!o.fault.empty()) {
+    std::fprintf(stderr, "zurg: the machine stopped: %s\n", o.fault.c_str());
+    return 1;
   }
-  return ended ? *sys.exit_code() : 0;
+  return o.ended ? o.exit_code : 0;
 }
 
 }  // namespace headless

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "frontends/app/run_reader.h"
 #include "pc/keys.h"
-#include "platform/system.h"
 
 namespace headless {
 
@@ -21,7 +21,7 @@ struct UsageError : std::runtime_error {
 
 struct Token {
   enum class Kind { key, wait, shot, state } kind;
-  pc::u16 code = 0;      // key: scan << 8 | char, 0 when the BIOS stores nothing for it
+  pc::KeyToken key{nullptr, pc::Mod::none};  // key
   pc::Ticks ticks = 0;   // wait
   std::string path;      // shot, state
 };
@@ -31,7 +31,7 @@ std::vector<Token> parse_script(const std::string& text);
 struct Options {
   std::vector<Token> script;
   std::optional<std::string> state_file;
-  platform::SystemConfig config;
+  launcher::SystemConfig config;
 };
 
 // Runs the program to its end or to the end of the script; returns the launcher's exit status.

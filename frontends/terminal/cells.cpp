@@ -70,17 +70,6 @@ const Utf8Table& tables() {
   return t;
 }
 
-// Which character wins when several have the same glyph: printable ASCII, then the space, then
-// the upper half, then the control-character pictures, then the blanks 00h and FFh.
-int preference(int ch) {
-  if (ch > 0x20 && ch < 0x7F) return 0;
-  if (ch == 0x20) return 1;
-  if (ch >= 0x80 && ch < 0xFF) return 2;
-  if (ch >= 0x01 && ch < 0x20) return 3;
-  if (ch == 0x7F) return 3;
-  return 4;
-}
-
 int distance(u32 a, u32 b) {
   const int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
   const int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
@@ -92,62 +81,19 @@ int distance(u32 a, u32 b) {
 
 std::string_view cp437_utf8(u8 ch) { return tables().cp437[ch]; }
 
-void GlyphIndex::load(const std::array<u8, 4096>& font) {
-  font_ = font;
-  map_.clear();
-  for (int ch = 0; ch < 256; ++ch) {
-    std::array<u8, 16> rows{};
-    for (int y = 0; y < 16; ++y) rows[static_cast<size_t>(y)] = font[static_cast<size_t>(ch * 16 + y)];
-    auto [it, inserted] = map_.emplace(key(rows), static_cast<u8>(ch));
-    if (!inserted && preference(ch) < preference(it->second)) it->second = static_cast<u8>(ch);
-  }
-}
-
-int GlyphIndex::find(const std::array<u8, 16>& rows) const {
-  auto it = map_.find(key(rows));
-  return it == map_.end() ? -1 : it->second;
-}
-
-Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette, const GlyphIndex& glyphs) {
-  std::array<int, 16> count{};
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 8; ++x) ++count[px[y * stride + x] & 15];
-  int a = -1, b = -1;  // the two most frequent colours
-  int colours = 0;
-  for (int i = 0; i < 16; ++i) {
-    if (!count[static_cast<size_t>(i)]) continue;
-    ++colours;
-    if (a < 0 || count[static_cast<size_t>(i)] > count[static_cast<size_t>(a)]) {
-      b = a;
-      a = i;
-    } else if (b < 0 || count[static_cast<size_t>(i)] > count[static_cast<size_t>(b)]) {
-      b = i;
-    }
-  }
+Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette, const pc::CellText& text) {
+  const pc::CellColours main = pc::main_colours(px, stride);
+  const int a = main.first, b = main.second, colours = main.count;
   Cell cell;
   if (colours == 1) {
     cell.fg = cell.bg = palette[static_cast<size_t>(a)];
     return cell;
   }
-  if (colours == 2) {
-    // Try both colours as the glyph's: the less frequent first, as text on a background is.
-    for (int fg : {b, a}) {
-      std::array<u8, 16> rows{};
-      for (int y = 0; y < 16; ++y) {
-        u8 bits = 0;
-        for (int x = 0; x < 8; ++x)
-          if (px[y * stride + x] == fg) bits = static_cast<u8>(bits | (0x80 >> x));
-        rows[static_cast<size_t>(y)] = bits;
-      }
-      const int ch = glyphs.find(rows);
-      if (ch >= 0) {
-        cell.text = cp437_utf8(static_cast<u8>(ch));
-        const int bg = fg == a ? b : a;
-        cell.fg = palette[static_cast<size_t>(fg)];
-        cell.bg = palette[static_cast<size_t>(bg)];
-        return cell;
-      }
-    }
+  if (colours == 2 && text.ch >= 0) {
+    cell.text = cp437_utf8(static_cast<u8>(text.ch));
+    cell.fg = palette[text.fg & 15];
+    cell.bg = palette[text.bg & 15];
+    return cell;
   }
   // Blocks: each quadrant of 4x8 pixels takes whichever of the two main colours most of its
   // pixels are nearer to.
@@ -179,17 +125,6 @@ Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette,
   cell.text = tables().quadrant[static_cast<size_t>(mask)];
   cell.fg = fg;
   cell.bg = bg;
-  return cell;
-}
-
-Cell text_cell(u8 ch, u8 attr, bool blink_mode, bool blink_on, const std::array<u32, 16>& palette) {
-  const int fg = attr & 0x0F;
-  const int bg = blink_mode ? (attr >> 4) & 0x07 : attr >> 4;
-  Cell cell;
-  cell.bg = palette[static_cast<size_t>(bg)];
-  cell.fg = palette[static_cast<size_t>(fg)];
-  if (blink_mode && (attr & 0x80) && !blink_on) cell.fg = cell.bg;
-  cell.text = cp437_utf8(ch);
   return cell;
 }
 

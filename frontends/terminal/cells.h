@@ -1,5 +1,5 @@
 // The terminal's picture of the machine's screen: each 8x16 cell becomes one character cell,
-// either the character of the loaded character set whose glyph it shows exactly, or a block
+// either the character that the machine found it shows (pc/frame.h), or a block
 // character that approximates its pixels with two colours. Colours are sent as the terminal can
 // take them: 24-bit, the nearest of the 256-colour palette's fixed colours, or the 16 ANSI ones.
 #pragma once
@@ -9,29 +9,13 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "pc/frame.h"
 #include "pc/types.h"
 
 namespace term {
 
 // The PC character set (code page 437) in UTF-8; 00h and FFh, blank on the PC, as spaces.
 std::string_view cp437_utf8(pc::u8 ch);
-
-// The glyphs of a loaded 8x16 character set, to find which character a cell shows.
-class GlyphIndex {
- public:
-  // 256 glyphs of 16 bytes each.
-  void load(const std::array<pc::u8, 4096>& font);
-  const std::array<pc::u8, 4096>& font() const { return font_; }
-  // The character whose glyph is exactly `rows`, preferring printable ones; -1 if none.
-  int find(const std::array<pc::u8, 16>& rows) const;
-
- private:
-  static std::string key(const std::array<pc::u8, 16>& rows) {
-    return std::string(reinterpret_cast<const char*>(rows.data()), rows.size());
-  }
-  std::array<pc::u8, 4096> font_{};
-  std::unordered_map<std::string, pc::u8> map_;
-};
 
 // What one terminal cell shows.
 struct Cell {
@@ -40,11 +24,9 @@ struct Cell {
   bool operator==(const Cell& o) const { return text == o.text && fg == o.fg && bg == o.bg; }
 };
 
-// The cell whose top-left pixel is `px` in an index frame `stride` pixels wide.
-Cell classify_cell(const pc::u8* px, int stride, const std::array<pc::u32, 16>& palette, const GlyphIndex& glyphs);
-
-// A text-mode cell from its character and attribute.
-Cell text_cell(pc::u8 ch, pc::u8 attr, bool blink_mode, bool blink_on, const std::array<pc::u32, 16>& palette);
+// The cell whose top-left pixel is `px` in an index frame `stride` pixels wide, and whose
+// character the machine matched as `text`: that character, else blocks.
+Cell classify_cell(const pc::u8* px, int stride, const std::array<pc::u32, 16>& palette, const pc::CellText& text);
 
 enum class ColourDepth { direct, palette256, ansi16 };
 

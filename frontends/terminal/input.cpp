@@ -62,8 +62,7 @@ void InputParser::key(std::string_view name, Mod mod) {
   if (name == "F2") name = "F1";
   const pc::KeyDef* k = pc::find_key(name);
   if (!k) return;
-  const pc::u16 code = k->code(mod);
-  if (code != 0) out_.push_back({InputEvent::Kind::key, code});
+  out_.push_back({InputEvent::Kind::key, {k, mod}});
 }
 
 void InputParser::byte_key(unsigned char b, bool alt) {

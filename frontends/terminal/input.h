@@ -17,14 +17,14 @@ namespace term {
 
 struct InputEvent {
   enum class Kind {
-    key,              // code: scan << 8 | character, as the keyboard BIOS stores it
+    key,              // `key`: a key of the PC's keyboard with its modifier
     interrupt,        // Ctrl+C as the kitty protocol reports it (the terminal sends no signal then)
     suspend,          // Ctrl+Z likewise
     kitty_supported,  // the terminal answered the kitty keyboard protocol's query
     sync_supported,   // the terminal reported synchronized updates (mode 2026)
     queries_done,     // the answer to the device-attributes query, which every terminal sends last
   } kind;
-  pc::u16 code = 0;
+  pc::KeyToken key{nullptr, pc::Mod::none};
   bool operator==(const InputEvent&) const = default;
 };
 

@@ -14,11 +14,9 @@
 #include <vector>
 
 #include "frontends/app/launcher.h"
+#include "frontends/common/live.h"
 #include "frontends/terminal/cells.h"
-#include "frontends/terminal/frame.h"
 #include "frontends/terminal/input.h"
-#include "frontends/terminal/live.h"
-#include "shell/program.h"
 
 namespace term {
 
@@ -101,19 +99,16 @@ class TerminalHost : public pc::Host {
     waiter_.watch(g_signal_pipe[0], 1);
   }
 
-  void attach(platform::System* sys) { sys_ = sys; }
-
   bool realtime() const override { return true; }
   Ticks clock_now() override { return HostClock::now(); }
-  bool wants_retrace() const override { return true; }
-  void key_wait(pc::Machine& m) override { m.wait_for_input(); }
+  bool wants_frames() const override { return true; }
   void bell() override {
     if (!mute_ && g_active) write_all(g_out, "\a", 1);
   }
   void stdout_byte(u8 b) override { stdout_bytes_ += static_cast<char>(b); }
 
-  void sleep_until(pc::Machine& m, Ticks deadline) override;
-  void retrace(pc::Machine& m) override;
+  void sleep_until(pc::Console& c, Ticks deadline) override;
+  void frame(const pc::Frame& f) override { draw(f); }
 
   // Raw mode, the alternate screen, no cursor.
   void enter();
@@ -122,17 +117,16 @@ class TerminalHost : public pc::Host {
 
  private:
   void handle_signal(int sig);
-  void handle_events();
+  void handle_events(pc::Console& c);
   void query_size();
   void send(const std::string& s) {
     if (!write_all(g_out, s.data(), s.size())) hung_up_ = true;
   }
-  void draw(pc::Machine& m);
+  void draw(const pc::Frame& f);
   // Each adds the cells that differ from what the terminal shows, in screen order.
-  bool draw_graphics(pc::Machine& m, std::vector<std::pair<int, Cell>>& changes);
-  bool draw_text(pc::Machine& m, std::vector<std::pair<int, Cell>>& changes);
+  void draw_graphics(const pc::Frame& f, std::vector<std::pair<int, Cell>>& changes);
+  void draw_text(const pc::Frame& f, std::vector<std::pair<int, Cell>>& changes);
 
-  platform::System* sys_ = nullptr;
   bool mute_;
   ColourDepth depth_;
   bool sync_ = false;
@@ -146,10 +140,6 @@ class TerminalHost : public pc::Host {
   InputParser parser_;
   static constexpr unsigned kInputTag = 1, kSignalTag = 2;
   live::Waiter waiter_;
-  live::FrameTracker tracker_;
-  GlyphIndex glyphs_;
-  bool glyphs_loaded_ = false;
-  pc::FarPtr font_vector_;
   std::vector<Cell> sent_;  // what the terminal shows, quantised colours
   std::vector<std::pair<int, Cell>> changes_;
   std::string stdout_bytes_;
@@ -214,14 +204,13 @@ void TerminalHost::handle_signal(int sig) {
   }
 }
 
-void TerminalHost::handle_events() {
+void TerminalHost::handle_events(pc::Console& c) {
   for (const InputEvent& e : parser_.take()) {
     switch (e.kind) {
       case InputEvent::Kind::key:
-        if (sys_->bios.type_key(e.code)) {
-          typed_ = true;
-          trace_.key();
-        }
+        c.type(e.key);
+        typed_ = true;
+        trace_.key();
         break;
       case InputEvent::Kind::interrupt: power_off_ = true; break;
       case InputEvent::Kind::suspend: handle_signal(SIGTSTP); break;
@@ -238,7 +227,7 @@ void TerminalHost::handle_events() {
   }
 }
 
-void TerminalHost::sleep_until(pc::Machine&, Ticks deadline) {
+void TerminalHost::sleep_until(pc::Console& c, Ticks deadline) {
   typed_ = false;
   for (;;) {
     if (power_off_ || hung_up_) throw pc::PowerOff{};
@@ -257,66 +246,46 @@ void TerminalHost::sleep_until(pc::Machine&, Ticks deadline) {
       else if (got == 0 || (errno != EINTR && errno != EAGAIN)) hung_up_ = true;
     }
     parser_.tick(now_ns());
-    handle_events();
+    handle_events(c);
     if (power_off_ || hung_up_) throw pc::PowerOff{};
     if (typed_ || HostClock::now() >= deadline) return;
   }
 }
 
-bool TerminalHost::draw_graphics(pc::Machine& m, std::vector<std::pair<int, Cell>>& changes) {
-  const bool changed = tracker_.update(m);
-  if (!changed && !redraw_all_) return false;
-  // The character set in use is where INT 43h points; looked at again only when pixels changed
-  // (a change of colours alone, as the pulse makes, leaves every character as it was).
-  bool new_font = false;
-  const pc::FarPtr vec = m.vector(0x43);
-  if (!glyphs_loaded_ || vec != font_vector_ || tracker_.pixels_changed() || redraw_all_) {
-    std::array<u8, 4096> font{};
-    const pc::u32 at = vec.linear();
-    for (pc::u32 i = 0; i < font.size(); ++i) font[i] = m.read8(at + i);
-    new_font = !glyphs_loaded_ || font != glyphs_.font();
-    if (new_font) glyphs_.load(font);
-    glyphs_loaded_ = true;
-    font_vector_ = vec;
-  }
-  const bool all = new_font || redraw_all_ || tracker_.mode_changed();
+void TerminalHost::draw_graphics(const pc::Frame& f, std::vector<std::pair<int, Cell>>& changes) {
+  if (!f.any_changed && !redraw_all_) return;
+  const bool all = redraw_all_ || f.mode_changed;
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c) {
-      if (!all && !tracker_.dirty(r, c)) continue;
-      Cell cell = classify_cell(tracker_.indices() + r * 16 * 640 + c * 8, 640, tracker_.palette(), glyphs_);
+      if (!all && !f.dirty(r, c)) continue;
+      Cell cell = classify_cell(f.cell_pixels(r, c), f.width, f.palette, f.cell(r, c));
       cell.fg = quantise(depth_, cell.fg);
       cell.bg = quantise(depth_, cell.bg);
       const int i = r * kCols + c;
       if (!(cell == sent_[static_cast<size_t>(i)])) changes.emplace_back(i, cell);
     }
-  return true;
 }
 
-bool TerminalHost::draw_text(pc::Machine& m, std::vector<std::pair<int, Cell>>& changes) {
-  const pc::Vga& vga = m.vga;
-  tracker_.invalidate();  // the graphics mode, should it come back, starts from scratch
-  const auto pal = vga.palette_rgb();
-  const bool blink_mode = (vga.attr.mode_control & 0x08) != 0;
-  const bool blink_on = (vga.frame_index(m.now()) / 16) % 2 == 0;
-  const pc::u32 start = vga.crtc.start_address();
+void TerminalHost::draw_text(const pc::Frame& f, std::vector<std::pair<int, Cell>>& changes) {
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c) {
       Cell cell;
-      if (r < 25) {
-        const pc::u32 addr = ((start + static_cast<pc::u32>(r * 80 + c)) * 2) & (pc::Vga::kTextSize - 1);
-        cell = text_cell(vga.text[addr], vga.text[(addr + 1) & (pc::Vga::kTextSize - 1)], blink_mode, blink_on, pal);
+      if (r < f.rows()) {
+        const pc::CellText& t = f.cell(r, c);
+        cell.text = cp437_utf8(static_cast<u8>(t.ch));
+        cell.fg = f.palette[t.fg];
+        cell.bg = f.palette[t.bg];
       } else {
-        cell.fg = cell.bg = pal[0];
+        cell.fg = cell.bg = f.palette[0];
       }
       cell.fg = quantise(depth_, cell.fg);
       cell.bg = quantise(depth_, cell.bg);
       const int i = r * kCols + c;
       if (!(cell == sent_[static_cast<size_t>(i)])) changes.emplace_back(i, cell);
     }
-  return true;
 }
 
-void TerminalHost::draw(pc::Machine& m) {
+void TerminalHost::draw(const pc::Frame& f) {
   if (!g_active || hung_up_) return;
   const bool small = term_cols_ < kCols || term_rows_ < kRows;
   if (small) {
@@ -338,8 +307,8 @@ void TerminalHost::draw(pc::Machine& m) {
   if (all || sent_.size() != static_cast<size_t>(kCols * kRows))
     sent_.assign(static_cast<size_t>(kCols * kRows), Cell{"", 0xFFFFFFFFu, 0xFFFFFFFFu});
   changes_.clear();
-  if (m.vga.layout == pc::VgaLayout::planar640) draw_graphics(m, changes_);
-  else draw_text(m, changes_);
+  if (f.layout == pc::VgaLayout::planar640) draw_graphics(f, changes_);
+  else draw_text(f, changes_);
   redraw_all_ = false;
   if (changes_.empty()) return;
 
@@ -379,8 +348,6 @@ void TerminalHost::draw(pc::Machine& m) {
   trace_.presented();
 }
 
-void TerminalHost::retrace(pc::Machine& m) { draw(m); }
-
 }  // namespace
 
 int run(const launcher::Settings& s) {
@@ -410,12 +377,12 @@ int run(const launcher::Settings& s) {
   std::string error;
   try {
     host.enter();
-    platform::System sys(host, s.config);
-    host.attach(&sys);
-    if (sys.run(zurg::reader_executable())) status = *sys.exit_code();
-  } catch (const pc::MachineFault& e) {
-    error = std::string("the machine stopped: ") + e.what();
-    status = 1;
+    const launcher::Outcome o = launcher::run_reader(host, s.config);
+    if (o.ended) status = o.exit_code;
+    if (!o.fault.empty()) {
+      error = "the machine stopped: " + o.fault;
+      status = 1;
+    }
   } catch (const std::exception& e) {
     error = e.what();
     status = 1;

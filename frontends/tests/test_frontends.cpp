@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "frontends/terminal/cells.h"
-#include "frontends/terminal/frame.h"
 #include "frontends/terminal/input.h"
+#include "pc/frame.h"
 #include "pc/machine.h"
+#include "platform/glyphs.h"
+#include "platform/system.h"
+#include "tests/harness.h"
 
 #if ZURG_HAVE_WINDOW
 #include "frontends/window/keymap.h"
@@ -19,7 +22,15 @@
 
 namespace {
 
-pc::u16 code_of(const char* token) { return pc::parse_key_token(token)->code(); }
+pc::KeyToken token(const char* name) { return *pc::parse_key_token(name); }
+
+// What the BIOS stores for one press of `key` on a fresh PC (0: nothing): what a host's key
+// translation comes to in the end.
+pc::u16 bios_word(pc::KeyToken key) {
+  pc::Host host;
+  platform::System sys(host);
+  return test::stored_word(sys, key);
+}
 
 // ---- The window's keys ------------------------------------------------------------------------
 
@@ -27,14 +38,27 @@ pc::u16 code_of(const char* token) { return pc::parse_key_token(token)->code(); 
 using window::KeyAction;
 using K = KeyAction::Kind;
 
+// What a key press does in the end: the window's own action, or the BIOS word it stores.
+struct Effect {
+  K kind = K::none;
+  pc::u16 code = 0;
+  bool operator==(const Effect&) const = default;
+};
+
+Effect effect(const KeyAction& a) {
+  if (a.kind != K::machine) return {a.kind, 0};
+  const pc::u16 w = bios_word(a.key);
+  return w ? Effect{K::machine, w} : Effect{};
+}
+
 TEST(WindowKeys, TranslatesByPhysicalKeyWithTheBiosModifier) {
   struct Case {
     SDL_Scancode sc;
     Uint16 mod;
-    KeyAction want;
+    Effect want;
   };
   const Case cases[] = {
-      {SDL_SCANCODE_ESCAPE, KMOD_NONE, {K::machine, code_of("Esc")}},
+      {SDL_SCANCODE_ESCAPE, KMOD_NONE, {K::machine, 0x011B}},
       {SDL_SCANCODE_RETURN, KMOD_NONE, {K::machine, 0x1C0D}},
       {SDL_SCANCODE_KP_ENTER, KMOD_NONE, {K::machine, 0xE00D}},
       {SDL_SCANCODE_UP, KMOD_NONE, {K::machine, 0x48E0}},  // the grey cursor block
@@ -73,7 +97,7 @@ TEST(WindowKeys, TranslatesByPhysicalKeyWithTheBiosModifier) {
       {SDL_SCANCODE_SEMICOLON, KMOD_NONE, {}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(window::translate_key(c.sc, c.mod), c.want)
+    EXPECT_EQ(effect(window::translate_key(c.sc, c.mod)), c.want)
         << "scancode " << c.sc << " with modifiers " << std::hex << c.mod;
 }
 
@@ -109,7 +133,7 @@ constexpr std::int64_t kMs = 1'000'000;
 
 std::vector<InputEvent> keys(const std::vector<const char*>& tokens) {
   std::vector<InputEvent> v;
-  for (const char* t : tokens) v.push_back({InputEvent::Kind::key, code_of(t)});
+  for (const char* t : tokens) v.push_back({InputEvent::Kind::key, token(t)});
   return v;
 }
 
@@ -192,7 +216,7 @@ TEST(TerminalKeys, RecognisesTheTerminalsAnswersAndKittyControlKeys) {
 struct CellFixture {
   std::array<pc::u8, 8 * 16> px{};
   std::array<pc::u32, 16> pal{};
-  term::GlyphIndex glyphs;
+  platform::GlyphIndex glyphs;
   CellFixture() {
     for (int i = 0; i < 16; ++i) pal[static_cast<size_t>(i)] = 0x111111u * static_cast<pc::u32>(i);
     std::array<pc::u8, 4096> font{};
@@ -209,7 +233,8 @@ struct CellFixture {
         px[static_cast<size_t>(y * 8 + x)] =
             (glyphs.font()[static_cast<size_t>(ch * 16 + y)] & (0x80 >> x)) ? fg : bg;
   }
-  term::Cell cell() const { return term::classify_cell(px.data(), 8, pal, glyphs); }
+  // The character the services floor matches, and the terminal's cell from it.
+  term::Cell cell() const { return term::classify_cell(px.data(), 8, pal, platform::match_cell(px.data(), 8, glyphs)); }
 };
 
 TEST(TerminalCells, ShowsAGlyphAsItsCharacterAndOtherPixelsAsBlocks) {
@@ -245,11 +270,6 @@ TEST(TerminalCells, MapsTheCharacterSetAndTextAttributes) {
   EXPECT_EQ(term::cp437_utf8(0xE1), "\u00df");
   EXPECT_EQ(term::cp437_utf8(0x00), " ");
   EXPECT_EQ(term::cp437_utf8(0xFF), " ");
-  std::array<pc::u32, 16> pal{};
-  for (int i = 0; i < 16; ++i) pal[static_cast<size_t>(i)] = static_cast<pc::u32>(i);
-  EXPECT_EQ(term::text_cell('x', 0x1E, true, true, pal), (term::Cell{"x", 14, 1}));
-  EXPECT_EQ(term::text_cell('x', 0x9E, true, false, pal), (term::Cell{"x", 1, 1}));  // blinking, off phase
-  EXPECT_EQ(term::text_cell('x', 0x9E, false, false, pal), (term::Cell{"x", 14, 9}));  // bright background
 }
 
 TEST(TerminalColours, UsesExactColoursOrTheFixedPaletteNeverTheTheme) {
@@ -277,13 +297,15 @@ TEST(TerminalColours, UsesExactColoursOrTheFixedPaletteNeverTheTheme) {
 struct TrackerFixture : testing::Test {
   pc::Host host;
   pc::Machine m{host};
-  live::FrameTracker t;
+  pc::FrameTracker t;
   TrackerFixture() { m.set_video_layout(pc::VgaLayout::planar640); }
+  const pc::Frame& f() const { return t.last(); }
+  bool update() { return t.update(m.vga, m.now()).any_changed; }
   std::vector<std::pair<int, int>> dirty() const {
     std::vector<std::pair<int, int>> v;
-    for (int r = 0; r < t.rows(); ++r)
+    for (int r = 0; r < f().rows(); ++r)
       for (int c = 0; c < 80; ++c)
-        if (t.dirty(r, c)) v.emplace_back(r, c);
+        if (f().dirty(r, c)) v.emplace_back(r, c);
     return v;
   }
   void set_dac(int reg, pc::u8 r, pc::u8 g, pc::u8 b) {
@@ -295,38 +317,61 @@ struct TrackerFixture : testing::Test {
 };
 
 TEST_F(TrackerFixture, MarksOnlyTheCellsThatChanged) {
-  EXPECT_TRUE(t.update(m));
-  EXPECT_TRUE(t.mode_changed());
+  EXPECT_TRUE(update());
+  EXPECT_TRUE(f().mode_changed);
   EXPECT_EQ(dirty().size(), 80u * 30u);
-  EXPECT_FALSE(t.update(m));  // nothing moved
+  EXPECT_FALSE(update());  // nothing moved
   EXPECT_TRUE(dirty().empty());
 
   // One byte of plane 3 in scan line 37 (cell row 2), byte 51: colour 8 in cell (2, 51).
   m.vga.set_plane(3, 37 * 80 + 51, 0x81);
-  EXPECT_TRUE(t.update(m));
-  EXPECT_TRUE(t.pixels_changed());
+  EXPECT_TRUE(update());
+  EXPECT_TRUE(f().pixels_changed);
   EXPECT_EQ(dirty(), (std::vector<std::pair<int, int>>{{2, 51}}));
-  EXPECT_EQ(t.indices()[37 * 640 + 51 * 8], 8);
-  EXPECT_EQ(t.indices()[37 * 640 + 51 * 8 + 1], 0);
+  EXPECT_EQ(f().indices[37 * 640 + 51 * 8], 8);
+  EXPECT_EQ(f().indices[37 * 640 + 51 * 8 + 1], 0);
 
   // Changing colour 8 (DAC register 38h) marks the cell that shows it, and no other.
   set_dac(0x38, 63, 0, 0);
-  EXPECT_TRUE(t.update(m));
-  EXPECT_FALSE(t.pixels_changed());
+  EXPECT_TRUE(update());
+  EXPECT_FALSE(f().pixels_changed);
   EXPECT_EQ(dirty(), (std::vector<std::pair<int, int>>{{2, 51}}));
-  EXPECT_EQ(t.palette()[8], 0xFF0000u);
+  EXPECT_EQ(f().palette[8], 0xFF0000u);
   // A colour nothing shows changes nothing.
   set_dac(0x3F, 10, 20, 30);
-  EXPECT_FALSE(t.update(m));
+  EXPECT_FALSE(update());
 
   // The display start moving scrolls everything; a mode set starts again.
   m.vga.crtc.regs[0x0D] = 80;
-  EXPECT_TRUE(t.update(m));
+  EXPECT_TRUE(update());
   EXPECT_FALSE(dirty().empty());
   m.set_video_layout(pc::VgaLayout::text80x25);
-  EXPECT_TRUE(t.update(m));
-  EXPECT_TRUE(t.mode_changed());
-  EXPECT_EQ(t.rows(), 25);
+  EXPECT_TRUE(update());
+  EXPECT_TRUE(f().mode_changed);
+  EXPECT_EQ(f().rows(), 25);
+}
+
+TEST_F(TrackerFixture, TextCellsCarryCharacterAndColoursWithBlinking) {
+  m.set_video_layout(pc::VgaLayout::text80x25);
+  auto put = [&](int cell, pc::u8 ch, pc::u8 attr) {
+    m.vga.text[static_cast<size_t>(cell * 2)] = ch;
+    m.vga.text[static_cast<size_t>(cell * 2 + 1)] = attr;
+  };
+  put(0, 'x', 0x1E);
+  put(1, 'y', 0x9E);  // blinking
+  m.vga.text_font['y' * 16 + 8] = 0xFF;  // a bare machine's character generator holds nothing else
+  // Frame 16 of the text mode's 70 a second: the blink's off phase.
+  const pc::Ticks off_phase = m.vga.frame_start(16) + 1;
+  t.update(m.vga, m.now());
+  EXPECT_EQ(f().cell(0, 0), (pc::CellText{'x', 14, 1}));
+  EXPECT_EQ(f().cell(0, 1), (pc::CellText{'y', 14, 1}));
+  t.update(m.vga, off_phase);
+  EXPECT_EQ(f().cell(0, 1), (pc::CellText{'y', 1, 1}));
+  EXPECT_TRUE(f().dirty(0, 1));
+  EXPECT_FALSE(f().dirty(0, 0));
+  m.vga.attr.mode_control = 0x00;  // blinking off: bit 7 is a bright background
+  t.update(m.vga, off_phase);
+  EXPECT_EQ(f().cell(0, 1), (pc::CellText{'y', 14, 9}));
 }
 
 }  // namespace

@@ -7,11 +7,12 @@
 #   ZURG_WEB_BUILD=DIR                  where to build (default build-web-ci/ at the top)
 #   ZURG_IDLE_SECONDS=N                 the idle measurement in the test (default 20)
 #   ZURG_SHOTS=DIR                      keep screenshots of the page there
+#   ZURG_JOBS=N                         parallel build jobs (default: every processor)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${ZURG_WEB_BUILD:-$root/build-web-ci}
-jobs=$(nproc)
+jobs=${ZURG_JOBS:-$(nproc)}
 export DEBIAN_FRONTEND=noninteractive
 
 # ---- Packages -------------------------------------------------------------------------------------

@@ -2,14 +2,9 @@
 
 #include <string>
 
-namespace web {
+#include "frontends/common/keys.h"
 
-pc::Mod bios_modifier(unsigned held) {
-  if (held & mods::kAlt) return pc::Mod::alt;
-  if (held & mods::kCtrl) return pc::Mod::ctrl;
-  if (held & mods::kShift) return pc::Mod::shift;
-  return pc::Mod::none;
-}
+namespace web {
 
 namespace {
 
@@ -38,26 +33,41 @@ char suffix_char(std::string_view code, std::string_view prefix, char lo, char h
 
 }  // namespace
 
-pc::u16 translate_key(std::string_view code, unsigned held) {
-  const pc::Mod mod = bios_modifier(held);
+std::optional<pc::KeyToken> translate_key(std::string_view code, unsigned held) {
+  const pc::Mod mod = frontend::bios_modifier(held & mods::kShift, held & mods::kCtrl, held & mods::kAlt);
   const bool num_lock = (held & mods::kNumLock) != 0;
-  if (const char* name = grey_key_name(code)) return pc::find_key(name)->code(mod);
+  if (const char* name = grey_key_name(code)) return frontend::named_key(name, mod);
   if (const char c = suffix_char(code, "Key", 'A', 'Z'))
-    return pc::find_key(std::string(1, static_cast<char>(c - 'A' + 'a')))->code(mod);
-  if (const char c = suffix_char(code, "Digit", '0', '9')) return pc::find_key(std::string(1, c))->code(mod);
-  if (const char c = suffix_char(code, "Numpad", '0', '9')) return pc::keypad_code(c - '0', mod, num_lock);
-  if (code == "NumpadDecimal") {
-    // As the keypad's digits: Num Lock swaps the plain and the shifted meaning.
-    const pc::KeyDef* k = pc::find_key("KpDot");
-    if (num_lock && mod == pc::Mod::none) return k->shift;
-    if (num_lock && mod == pc::Mod::shift) return k->normal;
-    return k->code(mod);
-  }
+    return frontend::named_key(std::string(1, static_cast<char>(c - 'A' + 'a')), mod);
+  if (const char c = suffix_char(code, "Digit", '0', '9')) return frontend::named_key(std::string(1, c), mod);
+  if (const char c = suffix_char(code, "Numpad", '0', '9'))
+    return frontend::keypad_key(std::string("Kp") + c, mod, num_lock);
+  if (code == "NumpadDecimal") return frontend::keypad_key("KpDot", mod, num_lock);
   for (int f = 1; f <= 10; ++f) {
     const std::string name = "F" + std::to_string(f);
-    if (code == name) return pc::find_key(name)->code(mod);
+    if (code == name) return frontend::named_key(name, mod);
   }
-  return 0;
+  return std::nullopt;
+}
+
+int encode_key(std::optional<pc::KeyToken> key) {
+  if (!key) return 0;
+  const auto table = pc::key_table();
+  return static_cast<int>(key->key - table.data()) + 1 + (static_cast<int>(key->mod) << 8);
+}
+
+std::optional<pc::KeyToken> decode_key(int key) {
+  const auto table = pc::key_table();
+  const int index = (key & 0xFF) - 1, mod = key >> 8;
+  if (index < 0 || index >= static_cast<int>(table.size()) || mod > static_cast<int>(pc::Mod::alt)) return std::nullopt;
+  return pc::KeyToken{&table[static_cast<size_t>(index)], static_cast<pc::Mod>(mod)};
+}
+
+std::string key_name(int key) {
+  const auto token = decode_key(key);
+  if (!token) return "";
+  static constexpr const char* kPrefix[] = {"", "Shift+", "Ctrl+", "Alt+"};
+  return kPrefix[static_cast<int>(token->mod)] + std::string(token->key->name);
 }
 
 }  // namespace web

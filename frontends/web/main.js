@@ -178,7 +178,12 @@
       module.stringToUTF8(String(code).slice(0, 40), name, 64);
       return module._zurg_translate_key(held);
     };
-    window.zurg = { translateKey: translate };
+    // For the page's test: a key press as the key script would name it.
+    const keyName = (code, held) => {
+      module._zurg_key_name(translate(code, held));
+      return module.UTF8ToString(name);
+    };
+    window.zurg = { translateKey: translate, keyName };
   }, (error) => {
     say(`This browser cannot run the magazine: ${error}`);
   });

@@ -19,10 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "frontends/terminal/frame.h"
+#include "frontends/app/run_reader.h"
 #include "frontends/web/keymap.h"
-#include "platform/system.h"
-#include "shell/program.h"
+#include "pc/host.h"
 
 namespace {
 
@@ -63,36 +62,32 @@ EM_ASYNC_JS(void, js_restart_wanted, (), { await Module["page"].restartWanted();
 
 class PageHost : public pc::Host {
  public:
-  void attach(platform::System* sys) { sys_ = sys; }
-
   bool realtime() const override { return true; }
 
   pc::Ticks clock_now() override {
     return static_cast<pc::Ticks>(emscripten_get_now() * (static_cast<double>(pc::kPitHz) / 1000.0));
   }
 
-  void sleep_until(pc::Machine&, pc::Ticks deadline) override {
-    if (hand_in_keys() || clock_now() >= deadline) return;
+  void sleep_until(pc::Console& c, pc::Ticks deadline) override {
+    if (hand_in_keys(c) || clock_now() >= deadline) return;
     show_frame();
     offer_saved_files();
     js_next_frame();
-    hand_in_keys();
+    hand_in_keys(c);
   }
 
-  void key_wait(pc::Machine& m) override { m.wait_for_input(); }
-
-  bool wants_retrace() const override { return true; }
+  bool wants_frames() const override { return true; }
 
   // What the monitor shows during this retrace; it reaches the canvas before the thread goes
   // back to the browser, and only the part of it that differs from the frame already there.
-  void retrace(pc::Machine& m) override { capture(m); }
+  void frame(const pc::Frame& f) override { capture(f); }
 
   void bell() override { js_bell(); }
   void stdout_byte(pc::u8 b) override { js_stdout_byte(b); }
 
   // After the program: the screen as it was left, which no retrace has shown yet.
-  void show_last_screen() {
-    capture(sys_->machine);
+  void show_last_screen(pc::Console& c) {
+    capture(c.frame());
     show_frame();
   }
 
@@ -135,12 +130,11 @@ class PageHost : public pc::Host {
     return ok;
   }
 
-  // Keys the page has queued, into the keyboard buffer. True when any went in.
-  bool hand_in_keys() {
+  // Keys the page has queued, onto the machine's keyboard. True when any went.
+  bool hand_in_keys(pc::Console& c) {
     bool any = false;
-    while (const int code = js_take_key()) {
-      // A full buffer drops the key, as the keyboard interrupt would.
-      sys_->bios.type_key(static_cast<pc::u16>(code));
+    while (const int key = js_take_key()) {
+      if (const auto token = web::decode_key(key)) c.type(*token);
       any = true;
     }
     return any;
@@ -149,26 +143,28 @@ class PageHost : public pc::Host {
   // The frame tracker finds the cells whose pixels or colours changed (while the menu waits, the
   // scroller's 16 cells in the pulsing colour); only they are converted to RGBA, into the frame
   // the canvas was last given, and only their bounding rectangle goes to the canvas.
-  void capture(pc::Machine& m) {
-    if (!tracker_.update(m)) return;
-    const int width = tracker_.width(), height = tracker_.height();
-    if (tracker_.mode_changed()) {
+  void capture(const pc::Frame& f) {
+    if (!f.any_changed) return;
+    width_ = f.width;
+    height_ = f.height;
+    const int width = f.width, height = f.height;
+    if (f.mode_changed) {
       pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
       dirty_ = {};  // every cell is marked, and the old mode's rectangle may not fit the new
     }
     // RGBA bytes in memory order, as ImageData holds them.
     std::array<pc::u32, 16> rgba;
     for (size_t i = 0; i < 16; ++i) {
-      const pc::u32 c = tracker_.palette()[i];
+      const pc::u32 c = f.palette[i];
       rgba[i] = 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
     }
-    constexpr int kW = live::FrameTracker::kCellW, kH = live::FrameTracker::kCellH;
-    for (int r = 0; r < tracker_.rows(); ++r) {
-      for (int c = 0; c < live::FrameTracker::kCols; ++c) {
-        if (!tracker_.dirty(r, c)) continue;
+    constexpr int kW = pc::Frame::kCellW, kH = pc::Frame::kCellH;
+    for (int r = 0; r < f.rows(); ++r) {
+      for (int c = 0; c < pc::Frame::kCols; ++c) {
+        if (!f.dirty(r, c)) continue;
         for (int y = r * kH; y < (r + 1) * kH; ++y) {
           const size_t at = static_cast<size_t>(y * width + c * kW);
-          const pc::u8* in = tracker_.indices() + at;
+          const pc::u8* in = f.indices + at;
           pc::u32* out = pixels_.data() + at;
           for (int x = 0; x < kW; ++x) out[x] = rgba[in[x] & 15];
         }
@@ -179,7 +175,7 @@ class PageHost : public pc::Host {
 
   void show_frame() {
     if (dirty_.empty()) return;
-    js_present(reinterpret_cast<const pc::u8*>(pixels_.data()), tracker_.width(), tracker_.height(), dirty_.x0,
+    js_present(reinterpret_cast<const pc::u8*>(pixels_.data()), width_, height_, dirty_.x0,
                dirty_.y0, dirty_.x1 - dirty_.x0, dirty_.y1 - dirty_.y0);
     dirty_ = {};
   }
@@ -197,8 +193,7 @@ class PageHost : public pc::Host {
     }
   };
 
-  platform::System* sys_ = nullptr;
-  live::FrameTracker tracker_;
+  int width_ = 640, height_ = 400;
   std::vector<pc::u32> pixels_;  // the frame as RGBA, what the canvas shows once dirty_ is sent
   Rect dirty_;
 };
@@ -208,7 +203,7 @@ class PageHost : public pc::Host {
 extern "C" {
 
 // For the page script, which calls these straight (a wrapped call would take the paused program
-// for its own): the machine's code for a key press, 0 when the machine gets nothing. The page
+// for its own): the machine's key for a key press as a number, 0 when the machine gets nothing. The page
 // writes KeyboardEvent.code into the buffer; `held` has the modifier bits of keymap.h.
 EMSCRIPTEN_KEEPALIVE char* zurg_key_name_buffer() {
   static char buffer[64];
@@ -217,32 +212,30 @@ EMSCRIPTEN_KEEPALIVE char* zurg_key_name_buffer() {
 EMSCRIPTEN_KEEPALIVE int zurg_translate_key(int held) {
   char* name = zurg_key_name_buffer();
   name[63] = 0;
-  return web::translate_key(name, static_cast<unsigned>(held));
+  return web::encode_key(web::translate_key(name, static_cast<unsigned>(held)));
+}
+// For the page's test: the name of a key zurg_translate_key gave, into the name buffer.
+EMSCRIPTEN_KEEPALIVE void zurg_key_name(int key) {
+  const std::string name = web::key_name(key);
+  char* buffer = zurg_key_name_buffer();
+  name.copy(buffer, 63);
+  buffer[std::min<size_t>(name.size(), 63)] = 0;
 }
 
 }  // extern "C"
 
 int main() {
   ::mkdir(kDosDirectory, 0755);
-  platform::SystemConfig config;
+  launcher::SystemConfig config;
   config.dos.directory = kDosDirectory;
   for (;;) {
     PageHost host;
-    std::string fault;
-    int exit_code = -1;
-    {
-      auto sys = std::make_unique<platform::System>(host, config);
-      host.attach(sys.get());
-      js_started();
-      try {
-        if (sys->run(zurg::reader_executable())) exit_code = *sys->exit_code();
-      } catch (const pc::MachineFault& e) {
-        fault = e.what();
-      }
-      host.show_last_screen();
+    js_started();
+    const launcher::Outcome o = launcher::run_reader(host, config, [&](pc::Console& c, const launcher::Outcome&) {
+      host.show_last_screen(c);
       host.offer_saved_files();
-    }
-    js_ended(exit_code, fault.empty() ? nullptr : fault.c_str());
+    });
+    js_ended(o.ended ? o.exit_code : -1, o.fault.empty() ? nullptr : o.fault.c_str());
     js_restart_wanted();
   }
 }

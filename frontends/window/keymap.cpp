@@ -2,14 +2,9 @@
 
 #include <string>
 
-namespace window {
+#include "frontends/common/keys.h"
 
-pc::Mod bios_modifier(Uint16 kmod) {
-  if (kmod & KMOD_ALT) return pc::Mod::alt;
-  if (kmod & KMOD_CTRL) return pc::Mod::ctrl;
-  if (kmod & KMOD_SHIFT) return pc::Mod::shift;
-  return pc::Mod::none;
-}
+namespace window {
 
 namespace {
 
@@ -41,38 +36,32 @@ int keypad_digit(SDL_Scancode sc) {
   return -1;
 }
 
-KeyAction machine_key(pc::u16 code) {
-  if (code == 0) return {};
-  return {KeyAction::Kind::machine, code};
+KeyAction machine_key(const std::string& name, pc::Mod mod) {
+  return {KeyAction::Kind::machine, frontend::named_key(name, mod)};
 }
 
 }  // namespace
 
 KeyAction translate_key(SDL_Scancode sc, Uint16 kmod) {
-  const pc::Mod mod = bios_modifier(kmod);
+  const pc::Mod mod = frontend::bios_modifier(kmod & KMOD_SHIFT, kmod & KMOD_CTRL, kmod & KMOD_ALT);
   const bool num_lock = (kmod & KMOD_NUM) != 0;
   if (sc == SDL_SCANCODE_F11) return {KeyAction::Kind::fullscreen};
   if (sc == SDL_SCANCODE_F12) return {KeyAction::Kind::screenshot};
   if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (kmod & KMOD_ALT))
     return {KeyAction::Kind::fullscreen};
 
-  if (const char* name = grey_key_name(sc)) return machine_key(pc::find_key(name)->code(mod));
+  if (const char* name = grey_key_name(sc)) return machine_key(name, mod);
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
-    return machine_key(pc::find_key(std::string(1, static_cast<char>('a' + (sc - SDL_SCANCODE_A))))->code(mod));
+    return machine_key(std::string(1, static_cast<char>('a' + (sc - SDL_SCANCODE_A))), mod);
   if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) {
     const int digit = sc == SDL_SCANCODE_0 ? 0 : 1 + (sc - SDL_SCANCODE_1);
-    return machine_key(pc::find_key(std::string(1, static_cast<char>('0' + digit)))->code(mod));
+    return machine_key(std::string(1, static_cast<char>('0' + digit)), mod);
   }
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10)
-    return machine_key(pc::find_key("F" + std::to_string(1 + (sc - SDL_SCANCODE_F1)))->code(mod));
-  if (const int d = keypad_digit(sc); d >= 0) return machine_key(pc::keypad_code(d, mod, num_lock));
-  if (sc == SDL_SCANCODE_KP_PERIOD) {
-    // As the keypad's digits: Num Lock swaps the plain and the shifted meaning.
-    const pc::KeyDef* k = pc::find_key("KpDot");
-    if (num_lock && mod == pc::Mod::none) return machine_key(k->shift);
-    if (num_lock && mod == pc::Mod::shift) return machine_key(k->normal);
-    return machine_key(k->code(mod));
-  }
+    return machine_key("F" + std::to_string(1 + (sc - SDL_SCANCODE_F1)), mod);
+  if (const int d = keypad_digit(sc); d >= 0)
+    return {KeyAction::Kind::machine, frontend::keypad_key("Kp" + std::to_string(d), mod, num_lock)};
+  if (sc == SDL_SCANCODE_KP_PERIOD) return {KeyAction::Kind::machine, frontend::keypad_key("KpDot", mod, num_lock)};
   return {};
 }
 

@@ -1,6 +1,5 @@
 // The window's keys: SDL scancodes (physical key positions, whatever the desktop's layout) and
-// modifiers translated into what the keyboard BIOS's extended read returns, through the table in
-// pc/keys.h.
+// modifiers translated into the PC keyboard's keys of pc/keys.h.
 #pragma once
 
 #include <SDL_keyboard.h>
@@ -15,15 +14,12 @@ namespace window {
 // What a key press does in the window.
 struct KeyAction {
   enum class Kind { none, machine, fullscreen, screenshot } kind = Kind::none;
-  pc::u16 code = 0;  // machine: scan << 8 | character
+  pc::KeyToken key{nullptr, pc::Mod::none};  // machine: the key and modifier typed
   bool operator==(const KeyAction&) const = default;
 };
 
-// The one modifier the BIOS honours of those held: Alt before Ctrl before Shift.
-pc::Mod bios_modifier(Uint16 kmod);
-
 // A key press with the modifiers and Num Lock state in `kmod`. Keys the window keeps (F11,
-// Alt+Enter, F12) never reach the machine; keys the BIOS stores nothing for give Kind::none.
+// Alt+Enter, F12) never reach the machine; keys the PC's keyboard does not have give Kind::none.
 KeyAction translate_key(SDL_Scancode sc, Uint16 kmod);
 
 }  // namespace window

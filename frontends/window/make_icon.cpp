@@ -3,13 +3,13 @@
 //   zurg_make_icon OUTPUT_DIR SIZE...   writes OUTPUT_DIR/zurg-SIZE.png for each size
 #include <png.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "frontends/app/run_reader.h"
 #include "frontends/window/icon.h"
-#include "platform/system.h"
-#include "shell/program.h"
 
 namespace {
 
@@ -51,21 +51,28 @@ int main(int argc, char** argv) {
     std::fputs("usage: zurg_make_icon OUTPUT_DIR SIZE...\n", stderr);
     return 2;
   }
-  // A host with no keys: the program runs until its menu waits for one, then the machine stops.
-  pc::Host host;
-  platform::System sys(host);
-  sys.run(zurg::reader_executable());
-  pc::Machine& m = sys.machine;
-  if (m.vga.layout != pc::VgaLayout::planar640) {
+  // A host that stops the machine at the first key wait, with the menu drawn.
+  struct AtMenu : pc::Host {
+    std::vector<pc::u8> indices;
+    std::array<pc::u32, 16> palette{};
+    void key_wait(pc::Console& c) override {
+      const pc::Frame& f = c.frame();
+      if (f.layout == pc::VgaLayout::planar640) {
+        indices.assign(f.indices, f.indices + f.width * f.height);
+        palette = f.palette;
+      }
+      throw pc::PowerOff{};
+    }
+  } host;
+  launcher::run_reader(host, {});
+  if (host.indices.empty()) {
     std::fputs("zurg_make_icon: the program did not reach its menu\n", stderr);
     return 1;
   }
-  std::vector<pc::u8> idx(640 * 480);
-  m.vga.render_indices(idx.data(), m.now());
   for (int i = 2; i < argc; ++i) {
     const int size = std::stoi(argv[i]);
     const std::string path = std::string(argv[1]) + "/zurg-" + std::to_string(size) + ".png";
-    if (!write_rgba_png(path, window::logo_icon(idx.data(), m.vga.palette_rgb(), size), size)) {
+    if (!write_rgba_png(path, window::logo_icon(host.indices.data(), host.palette, size), size)) {
       std::fprintf(stderr, "zurg_make_icon: cannot write %s\n", path.c_str());
       return 1;
     }

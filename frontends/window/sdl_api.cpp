@@ -4,8 +4,13 @@
 
 namespace window {
 
+namespace {
+SdlApi api;
+}  // namespace
+
+const SdlApi& sdl() { return api; }
+
 const SdlApi* load_sdl(std::string& error) {
-  static SdlApi api;
   static bool loaded = false;
   static std::string failure;
   if (!loaded && failure.empty()) {

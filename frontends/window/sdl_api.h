@@ -66,5 +66,7 @@ struct SdlApi {
 
 // Loads libSDL2 and finds every function above; null (and `error` set) when it cannot.
 const SdlApi* load_sdl(std::string& error);
+// The functions, once load_sdl() has found them.
+const SdlApi& sdl();
 
 }  // namespace window

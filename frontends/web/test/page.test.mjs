@@ -298,17 +298,17 @@ describe('the web page', () => {
     await untilLike(native.menu);
   });
 
-  it('translates the browser\'s keys through the machine\'s table', async () => {
+  it('translates the browser\'s keys into the PC keyboard\'s', async () => {
     const SHIFT = 1, CTRL = 2, ALT = 4, NUM = 8;
     const cases = [
-      ['ArrowUp', 0, 0x48e0], ['ArrowDown', 0, 0x50e0], ['PageDown', 0, 0x51e0], ['Home', CTRL, 0x77e0],
-      ['Enter', 0, 0x1c0d], ['NumpadEnter', 0, 0xe00d], ['Escape', 0, 0x011b], ['F1', 0, 0x3b00],
-      ['F1', SHIFT, 0x5400], ['F10', ALT, 0x7100], ['KeyA', 0, 0x1e61], ['KeyA', SHIFT, 0x1e41],
-      ['KeyA', CTRL | SHIFT, 0x1e01], ['KeyA', CTRL | ALT, 0x1e00], ['Digit2', SHIFT, 0x0340],
-      ['Digit1', CTRL, 0], ['Numpad8', 0, 0x4800], ['Numpad8', NUM, 0x4838], ['Numpad8', NUM | SHIFT, 0x4800],
-      ['NumpadDecimal', NUM, 0x532e], ['F11', 0, 0], ['F12', 0, 0], ['ShiftLeft', SHIFT, 0], ['IntlBackslash', 0, 0],
+      ['ArrowUp', 0, 'Up'], ['ArrowDown', 0, 'Down'], ['PageDown', 0, 'PgDn'], ['Home', CTRL, 'Ctrl+Home'],
+      ['Enter', 0, 'Enter'], ['NumpadEnter', 0, 'KpEnter'], ['Escape', 0, 'Esc'], ['F1', 0, 'F1'],
+      ['F1', SHIFT, 'Shift+F1'], ['F10', ALT, 'Alt+F10'], ['KeyA', 0, 'a'], ['KeyA', SHIFT, 'Shift+a'],
+      ['KeyA', CTRL | SHIFT, 'Ctrl+a'], ['KeyA', CTRL | ALT, 'Alt+a'], ['Digit2', SHIFT, 'Shift+2'],
+      ['Digit1', CTRL, 'Ctrl+1'], ['Numpad8', 0, 'Kp8'], ['Numpad8', NUM, 'Shift+Kp8'], ['Numpad8', NUM | SHIFT, 'Kp8'],
+      ['NumpadDecimal', NUM, 'Shift+KpDot'], ['F11', 0, ''], ['F12', 0, ''], ['ShiftLeft', SHIFT, ''], ['IntlBackslash', 0, ''],
     ];
-    const got = await page.evaluate((cases) => cases.map(([code, held]) => window.zurg.translateKey(code, held)), cases);
+    const got = await page.evaluate((cases) => cases.map(([code, held]) => window.zurg.keyName(code, held)), cases);
     assert.deepEqual(got, cases.map((c) => c[2]));
   });
 

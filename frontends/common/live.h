@@ -1,4 +1,4 @@
-// What the two interactive frontends share: the host clock that machine time follows, and the
+// What the realtime frontends share: the host clock that machine time follows, and the
 // optional timing trace (ZURG_TRACE=1 in the environment) that reports when the first frame was
 // shown and how long a key took to reach the screen.
 #pragma once

@@ -1,4 +1,4 @@
-#include "frontends/terminal/live.h"
+#include "frontends/common/live.h"
 
 namespace live {
 

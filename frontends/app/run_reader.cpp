@@ -1,0 +1,25 @@
+#include "frontends/app/run_reader.h"
+
+#include <memory>
+
+#include "shell/program.h"
+
+namespace launcher {
+
+Outcome run_reader(pc::Host& host, const SystemConfig& config,
+                   const std::function<void(pc::Console&, const Outcome&)>& after) {
+  Outcome o;
+  auto sys = std::make_unique<platform::System>(host, config);
+  try {
+    if (sys->run(zurg::reader_executable())) {
+      o.ended = true;
+      o.exit_code = *sys->exit_code();
+    }
+  } catch (const pc::MachineFault& e) {
+    o.fault = e.what();
+  }
+  if (after) after(sys->machine.console(), o);
+  return o;
+}
+
+}  // namespace launcher

@@ -1,0 +1,26 @@
+// The launcher's entry, the one thing a frontend needs beyond the host interface (pc/host.h):
+// the reader on a freshly switched-on PC, run until it ends or the host switches the machine off.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "pc/host.h"
+#include "platform/system.h"
+
+namespace launcher {
+
+using platform::SystemConfig;
+
+struct Outcome {
+  bool ended = false;  // the program terminated: exit_code is its code
+  int exit_code = 0;
+  std::string fault;   // not empty: the machine stopped on this fault
+};
+
+// Runs the reader on `host`. `after`, when given, sees the machine once the run is over (ended,
+// switched off or stopped by a fault), before the machine goes away.
+Outcome run_reader(pc::Host& host, const SystemConfig& config,
+                   const std::function<void(pc::Console&, const Outcome&)>& after = {});
+
+}  // namespace launcher

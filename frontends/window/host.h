@@ -1,0 +1,89 @@
+// The window's host: machine time following the host clock, SDL's events waited for on the
+// display server's connection, keys typed on the machine's keyboard (with the keyboard's own
+// typematic repeat), frames shown at each retrace with only what changed sent.
+#pragma once
+
+#include <csignal>
+#include <memory>
+
+#include "frontends/app/launcher.h"
+#include "frontends/common/live.h"
+#include "frontends/window/bell.h"
+#include "frontends/window/presenter.h"
+#include "pc/host.h"
+
+namespace window {
+
+using live::HostClock;
+using pc::Ticks;
+using pc::u32;
+using pc::u8;
+
+// Set by SIGINT, SIGTERM and SIGHUP: the host switches the machine off.
+extern volatile std::sig_atomic_t g_stop;
+
+class WindowHost : public pc::Host {
+ public:
+  WindowHost(const launcher::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p)
+      : mute_(s.mute), win_(w), presenter_(std::move(p)) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (sdl().SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) x11_fd_ = ConnectionNumber(info.info.x11.display);
+#endif
+  }
+  const char* presenter_name() const { return presenter_->name(); }
+
+  bool realtime() const override { return true; }
+  Ticks clock_now() override { return HostClock::now(); }
+  bool wants_frames() const override { return true; }
+  void stdout_byte(u8 b) override { std::fputc(b, stdout); }
+  void sleep_until(pc::Console& c, Ticks deadline) override;
+  void frame(const pc::Frame& f) override;
+  void bell() override {
+    if (!mute_) bell_.ring(HostClock::now());
+  }
+
+ private:
+  void wait_for_events(pc::Console& c, Ticks until);
+  void handle(pc::Console& c, const SDL_Event& e);
+  void type(pc::Console& c, pc::KeyToken key) {
+    c.type(key);
+    typed_ = true;
+    trace_.key();
+  }
+  void toggle_fullscreen() {
+    const bool full = (sdl().SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN) != 0;
+    sdl().SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    invalidate();
+    pump_ = true;
+  }
+  void invalidate() {
+    presenter_->invalidate();
+    whole_ = true;
+  }
+  void screenshot();
+  void set_icon(const pc::Frame& f);
+
+  bool mute_;
+  SDL_Window* win_;
+  std::unique_ptr<Presenter> presenter_;
+  const pc::Frame* last_frame_ = nullptr;  // the machine's, valid while it runs
+  bool whole_ = true;
+  bool quit_ = false;
+  bool typed_ = false;
+  bool icon_set_ = false;
+  // The X server's connection: waits poll it, and SDL's events are read only when it has
+  // something (or after SDL itself talked to the server), not at every tick of the timer.
+  int x11_fd_ = -1;
+  bool pump_ = true;
+  // The key being held, for the typematic repeat.
+  bool repeating_ = false;
+  SDL_Scancode repeat_key_ = SDL_SCANCODE_UNKNOWN;
+  pc::KeyToken repeat_key_token_{nullptr, pc::Mod::none};
+  Ticks repeat_next_ = 0;
+  Bell bell_;
+  live::Trace trace_;
+};
+
+}  // namespace window

@@ -1,0 +1,189 @@
+#include "frontends/window/presenter.h"
+
+#include <glob.h>
+
+#include <cstring>
+#include <vector>
+
+#include "frontends/window/view.h"
+
+namespace window {
+
+using pc::u32;
+using pc::u8;
+
+namespace {
+
+// Runs of changed cells in one cell row.
+template <typename F>
+void for_dirty_runs(const pc::Frame& t, bool all, F&& f) {
+  for (int r = 0; r < t.rows(); ++r) {
+    int c = 0;
+    while (c < pc::Frame::kCols) {
+      if (!all && !t.dirty(r, c)) {
+        ++c;
+        continue;
+      }
+      const int c0 = c;
+      while (c < pc::Frame::kCols && (all || t.dirty(r, c))) ++c;
+      f(r, c0, c);
+    }
+  }
+}
+
+// The window's own surface, drawn by the processor, updated rectangle by rectangle.
+class SurfacePresenter : public Presenter {
+ public:
+  explicit SurfacePresenter(SDL_Window* w, int fixed_scale) : win_(w), fixed_scale_(fixed_scale) {}
+  const char* name() const override { return "the window surface"; }
+  void invalidate() override { surf_ = nullptr; }
+
+  void present(const pc::Frame& t, bool all) override {
+    if (!surf_) {
+      surf_ = sdl().SDL_GetWindowSurface(win_);
+      if (!surf_ || surf_->format->BytesPerPixel != 4) {
+        surf_ = nullptr;
+        return;
+      }
+      all = true;
+      src_h_ = 0;
+    }
+    if (t.height != src_h_ || surf_->w != surf_w_ || surf_->h != surf_h_) {
+      surf_w_ = surf_->w;
+      surf_h_ = surf_->h;
+      src_h_ = t.height;
+      view_ = fit_view(surf_w_, surf_h_, fixed_scale_);
+      col_src_.resize(static_cast<size_t>(view_.w));
+      for (int dx = 0; dx < view_.w; ++dx) col_src_[static_cast<size_t>(dx)] = dx * 640 / view_.w;
+      all = true;
+    }
+    for (int i = 0; i < 16; ++i) {
+      const u32 c = t.palette[static_cast<size_t>(i)];
+      pal_[i] = sdl().SDL_MapRGB(surf_->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
+    }
+    if (SDL_MUSTLOCK(surf_)) sdl().SDL_LockSurface(surf_);
+    if (all) sdl().SDL_FillRect(surf_, nullptr, sdl().SDL_MapRGB(surf_->format, 0, 0, 0));
+    rects_.clear();
+    for_dirty_runs(t, all, [&](int r, int c0, int c1) { draw_run(t, r, c0, c1); });
+    if (SDL_MUSTLOCK(surf_)) sdl().SDL_UnlockSurface(surf_);
+    if (all) sdl().SDL_UpdateWindowSurface(win_);
+    else if (!rects_.empty()) sdl().SDL_UpdateWindowSurfaceRects(win_, rects_.data(), static_cast<int>(rects_.size()));
+  }
+
+ private:
+  // The first destination pixel whose source pixel is at or past `src` (of `src_size`).
+  static int first_dest(int src, int src_size, int dest_size) { return (src * dest_size + src_size - 1) / src_size; }
+
+  void draw_run(const pc::Frame& t, int r, int c0, int c1) {
+    const int x0 = first_dest(c0 * 8, 640, view_.w), x1 = first_dest(c1 * 8, 640, view_.w);
+    const int y0 = first_dest(r * 16, src_h_, view_.h), y1 = first_dest((r + 1) * 16, src_h_, view_.h);
+    if (x1 <= x0 || y1 <= y0) return;
+    auto* base = static_cast<u8*>(surf_->pixels);
+    const auto row_ptr = [&](int dy) { return reinterpret_cast<u32*>(base + (view_.y + dy) * surf_->pitch) + view_.x; };
+    int prev_sy = -1;
+    for (int dy = y0; dy < y1; ++dy) {
+      const int sy = dy * src_h_ / view_.h;
+      u32* dst = row_ptr(dy);
+      if (sy == prev_sy) {
+        std::memcpy(dst + x0, row_ptr(dy - 1) + x0, static_cast<size_t>(x1 - x0) * 4);
+        continue;
+      }
+      prev_sy = sy;
+      const u8* src = t.indices + sy * 640;
+      for (int dx = x0; dx < x1; ++dx) dst[dx] = pal_[src[col_src_[static_cast<size_t>(dx)]] & 15];
+    }
+    rects_.push_back({view_.x + x0, view_.y + y0, x1 - x0, y1 - y0});
+  }
+
+  SDL_Window* win_;
+  int fixed_scale_;
+  SDL_Surface* surf_ = nullptr;
+  int surf_w_ = 0, surf_h_ = 0, src_h_ = 0;
+  View view_;
+  std::vector<int> col_src_;
+  u32 pal_[16] = {};
+  std::vector<SDL_Rect> rects_;
+};
+
+// An SDL renderer: the frame in a texture, scaled by the renderer, presented with VSync.
+class RendererPresenter : public Presenter {
+ public:
+  RendererPresenter(SDL_Renderer* r, int fixed_scale) : ren_(r), fixed_scale_(fixed_scale) {
+    sdl().SDL_GetRendererInfo(r, &info_);
+  }
+  ~RendererPresenter() override {
+    if (tex_) sdl().SDL_DestroyTexture(tex_);
+    sdl().SDL_DestroyRenderer(ren_);
+  }
+  const char* name() const override { return info_.name; }
+
+  void present(const pc::Frame& t, bool all) override {
+    if (!tex_ || tex_h_ != t.height) {
+      if (tex_) sdl().SDL_DestroyTexture(tex_);
+      tex_ = sdl().SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 640, t.height);
+      if (!tex_) return;
+      tex_h_ = t.height;
+      rgb_.assign(static_cast<size_t>(640 * tex_h_), 0);
+      all = true;
+    }
+    for_dirty_runs(t, all, [&](int r, int c0, int c1) {
+      const int x0 = c0 * 8, w = (c1 - c0) * 8;
+      for (int y = r * 16; y < r * 16 + 16; ++y) {
+        const u8* src = t.indices + y * 640;
+        u32* dst = rgb_.data() + y * 640;
+        for (int x = x0; x < x0 + w; ++x) dst[x] = 0xFF000000u | t.palette[src[x] & 15];
+      }
+      const SDL_Rect rect{x0, r * 16, w, 16};
+      sdl().SDL_UpdateTexture(tex_, &rect, rgb_.data() + r * 16 * 640 + x0, 640 * 4);
+    });
+    int ow = 0, oh = 0;
+    sdl().SDL_GetRendererOutputSize(ren_, &ow, &oh);
+    const View v = fit_view(ow, oh, fixed_scale_);
+    const SDL_Rect dst{v.x, v.y, v.w, v.h};
+    sdl().SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
+    sdl().SDL_RenderClear(ren_);
+    sdl().SDL_RenderCopy(ren_, tex_, nullptr, &dst);
+    sdl().SDL_RenderPresent(ren_);
+  }
+
+ private:
+  SDL_Renderer* ren_;
+  int fixed_scale_;
+  SDL_RendererInfo info_{};
+  SDL_Texture* tex_ = nullptr;
+  int tex_h_ = 0;
+  std::vector<u32> rgb_;
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> surface_presenter(SDL_Window* w, int fixed_scale) {
+  return std::make_unique<SurfacePresenter>(w, fixed_scale);
+}
+
+std::unique_ptr<Presenter> renderer_presenter(SDL_Renderer* r, int fixed_scale) {
+  return std::make_unique<RendererPresenter>(r, fixed_scale);
+}
+
+bool has_render_node() {
+  glob_t g{};
+  const bool found = ::glob("/dev/dri/renderD*", 0, nullptr, &g) == 0 && g.gl_pathc > 0;
+  ::globfree(&g);
+  return found;
+}
+
+// True when the renderer draws with the processor after all (a software OpenGL).
+bool renderer_is_software(SDL_Renderer* r) {
+  SDL_RendererInfo info{};
+  if (sdl().SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get = reinterpret_cast<GetString>(sdl().SDL_GL_GetProcAddress("glGetString"));
+  const auto* s = get ? reinterpret_cast<const char*>(get(0x1F01 /* GL_RENDERER */)) : nullptr;
+  if (!s) return true;
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software", "software"})
+    if (std::strstr(s, soft)) return true;
+  return false;
+}
+
+}  // namespace window
