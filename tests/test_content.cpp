@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "tests/harness.h"
 #include "tools/pack/content_source.h"
@@ -65,6 +66,26 @@ TEST(Content, ScrollerFramesKeepTheFixedOnes) {
   for (const auto& s : f) {
     EXPECT_EQ(s.size(), 16u);
     EXPECT_NE(s[0], '$');
+  }
+}
+
+// The greetings (frames 9-12, "group - handle") go to groups and people who appear in the issue.
+TEST(Content, GreetingsGoToGroupsOfTheIssue) {
+  const auto& c = content();
+  std::string text;
+  for (const auto& a : c.articles) text.append(a.bytes.begin(), a.bytes.end());
+  auto trim = [](std::string s) {
+    s.erase(0, s.find_first_not_of(' '));
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  };
+  for (size_t i = 9; i <= 12; ++i) {
+    const auto& frame = c.frames[i];
+    const auto dash = frame.find(" - ");
+    ASSERT_NE(dash, std::string::npos) << "frame " << i << " is not \"group - handle\": " << frame;
+    const auto group = trim(frame.substr(0, dash)), handle = trim(frame.substr(dash + 3));
+    EXPECT_NE(text.find(group), std::string::npos) << "frame " << i << " greets " << group << ", not in the issue";
+    EXPECT_NE(text.find(handle), std::string::npos) << "frame " << i << " greets " << handle << ", not in the issue";
   }
 }
 
