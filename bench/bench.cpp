@@ -90,8 +90,9 @@ void BM_FrameToRgb(benchmark::State& state) {
   pc::Host host;
   platform::System sys(host);
   set_mode(sys, 0x12);
-  auto& vram = sys.machine.vga.vram;
-  for (size_t i = 0; i < vram.size(); ++i) vram[i] = static_cast<pc::u32>(i * 0x9E3779B1u);
+  for (pc::u32 i = 0; i < pc::Vga::kPlaneSize; ++i)
+    for (int plane = 0; plane < 4; ++plane)
+      sys.machine.vga.set_plane(plane, i, static_cast<pc::u8>((i * 0x9E3779B1u) >> (8 * plane)));
   std::vector<pc::u32> out(640 * 480);
   for (auto _ : state) {
     sys.machine.vga.render_rgb(out.data(), 0);

@@ -5,18 +5,6 @@
 
 namespace pc {
 
-namespace {
-constexpr u32 kVisiblePlaneWords = 80 * 480;
-
-// Copies or compares the visible words of the planes, which may wrap at the end of the 64 KiB.
-template <typename F>
-void visible_spans(u16 start, F&& f) {
-  const u32 first = std::min<u32>(kVisiblePlaneWords, Vga::kPlaneSize - start);
-  f(start, 0u, first);
-  if (first < kVisiblePlaneWords) f(0u, first, kVisiblePlaneWords - first);
-}
-}  // namespace
-
 CellColours main_colours(const u8* px, int stride) {
   std::array<int, 16> count{};
   for (int y = 0; y < Frame::kCellH; ++y)
@@ -36,21 +24,6 @@ CellColours main_colours(const u8* px, int stride) {
   return m;
 }
 
-bool FrameTracker::planes_changed(const Vga& vga) {
-  const u16 start = vga.crtc.start_address();
-  bool changed = start != seen_start_;
-  const u32* words = vga.plane_words();
-  if (!changed)
-    visible_spans(start, [&](u32 from, u32 to, u32 n) {
-      if (!changed && std::memcmp(words + from, seen_planes_.data() + to, n * sizeof(u32)) != 0) changed = true;
-    });
-  if (changed) {
-    seen_start_ = start;
-    visible_spans(start, [&](u32 from, u32 to, u32 n) { std::memcpy(seen_planes_.data() + to, words + from, n * sizeof(u32)); });
-  }
-  return changed;
-}
-
 const Frame& FrameTracker::update(const Vga& vga, Ticks now) {
   Frame& f = frame_;
   constexpr int kW = Frame::kCellW, kH = Frame::kCellH, kCols = Frame::kCols;
@@ -66,7 +39,7 @@ const Frame& FrameTracker::update(const Vga& vga, Ticks now) {
     repainted_.assign(dirty_.size(), 1);
     usage_.assign(dirty_.size(), 0);
     cells_.assign(dirty_.size(), CellText{});
-    seen_planes_.assign(kVisiblePlaneWords, 0);
+    seen_planes_.clear();
   } else {
     std::fill(dirty_.begin(), dirty_.end(), 0);
     std::fill(repainted_.begin(), repainted_.end(), 0);
@@ -75,7 +48,7 @@ const Frame& FrameTracker::update(const Vga& vga, Ticks now) {
   const bool text = f.layout == VgaLayout::text80x25;
   bool any = f.mode_changed;
   bool decode = f.mode_changed || text;
-  if (!text) decode = planes_changed(vga) || decode;
+  if (!text) decode = vga.visible_planes_changed(seen_planes_, seen_start_) || decode;
   if (decode) {
     vga.render_indices(next_.data(), now);
     const int w = f.width;

@@ -69,15 +69,13 @@ class FrameTracker {
   void invalidate() { valid_ = false; }
 
  private:
-  bool planes_changed(const Vga& vga);
-
   bool valid_ = false;
   Frame frame_;
   std::vector<u8> idx_, next_;
   std::vector<u8> dirty_, repainted_;
   std::vector<u16> usage_;  // bit i set when the cell shows colour index i
   std::vector<CellText> cells_;
-  std::vector<u32> seen_planes_;  // the visible plane words as last decoded
+  std::vector<u32> seen_planes_;  // the visible planes as last decoded (the VGA's own form)
   u16 seen_start_ = 0;
   Matcher matcher_;
 };

@@ -30,7 +30,7 @@ constexpr u8 rotate_right(u8 v, int n) {
 }  // namespace
 
 Vga::Vga() : text(kTextSize, 0) {
-  vram.assign(kPlaneSize, 0);
+  vram_.assign(kPlaneSize, 0);
   load_default_palette();
   program_layout(VgaLayout::text80x25, 0);
 }
@@ -78,7 +78,7 @@ bool Vga::default_write_state() const {
 
 void Vga::write_planar(u16 offset, u8 value) {
   if (default_write_state()) {
-    vram[offset] = u32{value} * 0x01010101u;
+    vram_[offset] = u32{value} * 0x01010101u;
     return;
   }
   const int write_mode = gc.mode & 3;
@@ -113,6 +113,60 @@ void Vga::write_planar(u16 offset, u8 value) {
     }
     if ((seq.map_mask >> p) & 1) set_plane(p, offset, data);
   }
+}
+
+namespace {
+// A colour's four planes as the bytes of a word: FFh in the planes whose bit the colour has.
+constexpr u32 colour_planes(u8 colour) {
+  return (colour & 1 ? 0x000000FFu : 0) | (colour & 2 ? 0x0000FF00u : 0) | (colour & 4 ? 0x00FF0000u : 0) |
+         (colour & 8 ? 0xFF000000u : 0);
+}
+}  // namespace
+
+void Vga::write_pixels(u32 offset, u8 bit_mask, u8 colour) {
+  const u32 bits = u32{bit_mask} * 0x01010101u;
+  u32& w = vram_[offset & 0xFFFF];
+  if (colour & 0x80) w ^= bits & colour_planes(colour);
+  else w = (w & ~bits) | (bits & colour_planes(colour));
+}
+
+void Vga::draw_glyph_cell(u32 offset, const u8* glyph, u8 colour) {
+  const u32 planes = colour_planes(colour);
+  for (u32 y = 0; y < 16; ++y) {
+    u32& w = vram_[(offset + y * 80u) & 0xFFFF];
+    const u32 bits = (glyph[y] * 0x01010101u) & planes;
+    w = (colour & 0x80) ? w ^ bits : bits;
+  }
+}
+
+void Vga::move_planes(u32 to, u32 from, u32 count) {
+  if (to + count > kPlaneSize || from + count > kPlaneSize) return;
+  std::memmove(vram_.data() + to, vram_.data() + from, count * sizeof(u32));
+}
+
+void Vga::clear_planes(u32 offset, u32 count) {
+  if (offset + count > kPlaneSize) return;
+  std::fill(vram_.begin() + offset, vram_.begin() + offset + count, 0u);
+}
+
+void Vga::load_character_generator(const u8* glyphs) { std::memcpy(text_font_.data(), glyphs, text_font_.size()); }
+
+bool Vga::visible_planes_changed(std::vector<u32>& seen, u16& seen_start) const {
+  constexpr u32 kVisible = 80 * 480;
+  const u16 start = crtc.start_address();
+  // The visible bytes may wrap at the end of the 64 KiB.
+  const u32 first = std::min<u32>(kVisible, kPlaneSize - start);
+  bool changed = seen.size() != kVisible || start != seen_start;
+  if (!changed)
+    changed = std::memcmp(vram_.data() + start, seen.data(), first * sizeof(u32)) != 0 ||
+              (first < kVisible && std::memcmp(vram_.data(), seen.data() + first, (kVisible - first) * sizeof(u32)) != 0);
+  if (changed) {
+    seen.resize(kVisible);
+    seen_start = start;
+    std::memcpy(seen.data(), vram_.data() + start, first * sizeof(u32));
+    if (first < kVisible) std::memcpy(seen.data() + first, vram_.data(), (kVisible - first) * sizeof(u32));
+  }
+  return changed;
 }
 
 u8 Vga::read_planar(u16 offset) {
@@ -259,7 +313,7 @@ void Vga::render_text(u8* out, Ticks now) const {
       if (blink_mode && (at & 0x80) && !blink_on) fg = bg;
       const bool cursor_here = cursor_visible && cursor_on && (cell & 0xFFFF) == cursor;
       for (int y = 0; y < 16; ++y) {
-        u8 bits = text_font[ch * 16u + static_cast<u32>(y)];
+        u8 bits = text_font_[ch * 16u + static_cast<u32>(y)];
         if (cursor_here && y >= cur_start && y <= cur_end) bits = 0xFF;
         u8* px = out + (row * 16 + y) * 640 + col * 8;
         for (int x = 0; x < 8; ++x) px[x] = (bits & (0x80 >> x)) ? fg : bg;
@@ -278,7 +332,7 @@ void Vga::render_indices(u8* out, Ticks now) const {
   for (int y = 0; y < 480; ++y) {
     for (int xb = 0; xb < 80; ++xb) {
       const u32 off = (start + static_cast<u32>(y * 80 + xb)) & 0xFFFF;
-      const u32 w = vram[off];
+      const u32 w = vram_[off];
       u64 v = kSpread.lut[w & 0xFF] | (kSpread.lut[(w >> 8) & 0xFF] << 1) | (kSpread.lut[(w >> 16) & 0xFF] << 2) |
               (kSpread.lut[w >> 24] << 3);
       v &= 0x0101010101010101ull * enable;
@@ -299,7 +353,7 @@ void Vga::render_rgb(u32* out, Ticks now) const {
   std::array<u64, 256> pair;
   for (int i = 0; i < 256; ++i) pair[i] = pal[i & 0x0F] | (u64{pal[i >> 4]} << 32);
   const u32 start = crtc.start_address();
-  const u32* words = vram.data();
+  const u32* words = vram_.data();
   for (u32 i = 0; i < 480 * 80; ++i) {
     const u32 w = words[(start + i) & 0xFFFF];
     const u64 v = kSpread.lut[w & 0xFF] | (kSpread.lut[(w >> 8) & 0xFF] << 1) |

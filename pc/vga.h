@@ -81,18 +81,7 @@ class Vga {
   Dac dac;
   Crtc crtc;
 
-  // The four planes, interleaved: byte p of vram[offset] is plane p's byte at that offset, so
-  // that a cell of 8x16 pixels is 16 words, not 64 bytes in four places.
-  std::vector<u32> vram;
-  u8 plane(int p, u32 offset) const { return static_cast<u8>(vram[offset & 0xFFFF] >> (8 * p)); }
-  void set_plane(int p, u32 offset, u8 v) {
-    u32& w = vram[offset & 0xFFFF];
-    w = (w & ~(0xFFu << (8 * p))) | (u32{v} << (8 * p));
-  }
-  const u32* plane_words() const { return vram.data(); }
-  void fill_planes(u8 v) { std::fill(vram.begin(), vram.end(), u32{v} * 0x01010101u); }
   std::vector<u8> text;              // the B800h window, 32 KiB
-  std::array<u8, 256 * 16> text_font{};  // the character generator used in text mode
   std::array<u8, 4> latch{};
 
   VgaLayout layout = VgaLayout::text80x25;
@@ -108,6 +97,33 @@ class Vga {
   void write_planar(u16 offset, u8 value);
   u8 read_planar(u16 offset);
   bool default_write_state() const;
+
+  // What the video BIOS does to the planes, each in one step where a BIOS of bytes and ports
+  // would program the graphics controller for it. Offsets are plane byte offsets (80 a scan line);
+  // a colour with bit 7 set is XORed into what is there.
+  // Write pixel: the pixels of `bit_mask` in byte `offset` take the colour.
+  void write_pixels(u32 offset, u8 bit_mask, u8 colour);
+  // One 8x16 character cell from `offset` down, 16 scan lines: the glyph's bits in the colour and
+  // the rest colour 0 (with XOR, the glyph's bits XORed in and the rest left).
+  void draw_glyph_cell(u32 offset, const u8* glyph, u8 colour);
+  // `count` bytes of every plane copied from `from` to `to` (overlapping as memmove), and set to 0.
+  void move_planes(u32 to, u32 from, u32 count);
+  void clear_planes(u32 offset, u32 count);
+  void clear_planes() { clear_planes(0, kPlaneSize); }
+  // The text mode's character generator: 256 glyphs of 16 bytes.
+  void load_character_generator(const u8* glyphs);
+
+  // One plane's byte, whatever the planes' layout: for tests and tools that look at the planes.
+  u8 plane(int p, u32 offset) const { return static_cast<u8>(vram_[offset & 0xFFFF] >> (8 * p)); }
+  void set_plane(int p, u32 offset, u8 v) {
+    u32& w = vram_[offset & 0xFFFF];
+    w = (w & ~(0xFFu << (8 * p))) | (u32{v} << (8 * p));
+  }
+  void fill_planes(u8 v) { std::fill(vram_.begin(), vram_.end(), u32{v} * 0x01010101u); }
+  // The monitor's copy of what the graphics mode shows: true when the visible bytes of the planes
+  // (from the display start) differ from `seen`, which then takes them. `seen` is opaque to the
+  // caller; an empty one differs from everything.
+  bool visible_planes_changed(std::vector<u32>& seen, u16& seen_start) const;
 
   void port_write(u16 port, u8 value);
   u8 port_read(u16 port, Ticks now);
@@ -136,6 +152,11 @@ class Vga {
  private:
   void attr_write(u8 value);
   void render_text(u8* out, Ticks now) const;
+
+  // The four planes, interleaved: byte p of vram_[offset] is plane p's byte at that offset, so
+  // that a text cell of 8x16 pixels is 16 words, not 64 bytes in four places.
+  std::vector<u32> vram_;
+  std::array<u8, 256 * 16> text_font_{};  // the character generator used in text mode
 };
 
 }  // namespace pc

@@ -11,6 +11,10 @@ using pc::FarPtr;
 using pc::Regs;
 using pc::VgaLayout;
 
+namespace {
+constexpr u32 kTextMemory = 0xB8000;  // the text mode's window, B800:0000
+}  // namespace
+
 Bios::Bios(pc::Machine& m, BiosConfig config) : m_(m), config_(config) {
   m_.console().set_matcher([this](const pc::Frame& f, const u8* repainted, bool all, pc::CellText* cells) {
     return match_frame(f, repainted, all, cells);
@@ -298,20 +302,15 @@ void Bios::set_mode(u8 mode_byte) {
 
   m_.set_video_layout(layout);
   m_.vga.load_default_palette();
-  auto& vga = m_.vga;
   if (layout == VgaLayout::text80x25) {
     if (clear)
-      for (size_t i = 0; i < vga.text.size(); i += 2) {
-        vga.text[i] = 0x20;
-        vga.text[i + 1] = 0x07;
-      }
-    std::memcpy(vga.text_font.data(), kRomFont8x16, sizeof kRomFont8x16);
+      for (u32 i = 0; i < pc::Vga::kTextSize; i += 2) m_.write16(kTextMemory + i, 0x0720);  // every page
+    m_.vga.load_character_generator(kRomFont8x16);
     set_bda16(bda::kPageSize, 0x1000);
     set_bda8(bda::kRowsMinus1, 24);
     set_bda16(bda::kCursorShape, 0x0D0E);
   } else {
-    if (clear)
-      vga.fill_planes(0);
+    if (clear) m_.vga.clear_planes();
     set_bda16(bda::kPageSize, 0x9600);
     set_bda8(bda::kRowsMinus1, 29);
     set_bda16(bda::kCursorShape, 0x0000);
@@ -323,19 +322,12 @@ void Bios::set_mode(u8 mode_byte) {
   set_bda16(bda::kCharHeight, 16);
   set_bda8(bda::kActivePage, 0);
   for (u16 i = 0; i < 16; ++i) set_bda8(static_cast<u16>(bda::kCursorPos + i), 0);
-  vga.crtc.regs[0x0E] = vga.crtc.regs[0x0F] = 0;
+  // The mode set leaves the CRT controller's start address and cursor location at 0.
 }
 
 void Bios::write_pixel(u8 colour, u16 x, u16 y) {
   if (m_.vga.layout != VgaLayout::planar640 || x >= 640 || y >= 480) return;
-  const u32 off = y * 80u + x / 8u;
-  // The pixel's bit in each of the four plane bytes of the word.
-  const u32 bit = u32{0x80u >> (x & 7)} * 0x01010101u;
-  const u32 colour_bits = (colour & 1 ? 0x000000FFu : 0) | (colour & 2 ? 0x0000FF00u : 0) |
-                          (colour & 4 ? 0x00FF0000u : 0) | (colour & 8 ? 0xFF000000u : 0);
-  u32& w = m_.vga.vram[off];
-  if (colour & 0x80) w ^= bit & colour_bits;
-  else w = (w & ~bit) | (bit & colour_bits);
+  m_.vga.write_pixels(y * 80u + x / 8u, static_cast<u8>(0x80u >> (x & 7)), colour);
 }
 
 void Bios::set_cursor(u8 page, u8 row, u8 col) {
@@ -343,18 +335,19 @@ void Bios::set_cursor(u8 page, u8 row, u8 col) {
   set_bda8(static_cast<u16>(bda::kCursorPos + 2 * page), col);
   set_bda8(static_cast<u16>(bda::kCursorPos + 2 * page + 1), row);
   if (page == bda8(bda::kActivePage) && m_.vga.layout == VgaLayout::text80x25) {
+    // CRT controller registers 0Eh and 0Fh: the cursor location, high and low byte.
     const u16 loc = static_cast<u16>(bda16(bda::kPageStart) / 2 + row * 80 + col);
-    m_.vga.crtc.regs[0x0E] = static_cast<u8>(loc >> 8);
-    m_.vga.crtc.regs[0x0F] = static_cast<u8>(loc);
+    const u16 port = bda16(bda::kCrtcPort);
+    m_.out16(port, static_cast<u16>((loc & 0xFF00) | 0x0E));
+    m_.out16(port, static_cast<u16>((loc << 8) | 0x0F));
   }
 }
 
 void Bios::put_char(u8 ch, u8 colour, u8 row, u8 col, bool keep_attr) {
-  auto& vga = m_.vga;
-  if (vga.layout == VgaLayout::text80x25) {
-    const u32 addr = (row * 80u + col) * 2u;
-    vga.text[addr] = ch;
-    if (!keep_attr) vga.text[addr + 1] = colour;
+  if (m_.vga.layout == VgaLayout::text80x25) {
+    const u32 addr = kTextMemory + (row * 80u + col) * 2u;
+    m_.write8(addr, ch);
+    if (!keep_attr) m_.write8(addr + 1, colour);
     return;
   }
   // Graphics: the whole cell, the glyph in the colour and the rest colour 0 (or, with bit 7 of the
@@ -366,35 +359,21 @@ void Bios::put_char(u8 ch, u8 colour, u8 row, u8 col, bool keep_attr) {
   } else {
     for (u32 y = 0; y < 16; ++y) glyph[y] = m_.read8(font + y);
   }
-  const u32 base = row * 16u * 80u + col;
-  // One word a pixel row: the glyph byte in the planes of the colour, 0 in the others.
-  const u32 colour_bits = (colour & 1 ? 0x000000FFu : 0) | (colour & 2 ? 0x0000FF00u : 0) |
-                          (colour & 4 ? 0x00FF0000u : 0) | (colour & 8 ? 0xFF000000u : 0);
-  u32* dst = vga.vram.data() + base;
-  if (colour & 0x80) {
-    for (u32 y = 0; y < 16; ++y) dst[y * 80u] ^= (glyph[y] * 0x01010101u) & colour_bits;
-    return;
-  }
-  for (u32 y = 0; y < 16; ++y) dst[y * 80u] = (glyph[y] * 0x01010101u) & colour_bits;
+  m_.vga.draw_glyph_cell(row * 16u * 80u + col, glyph, colour);
 }
 
 void Bios::scroll_up() {
-  auto& vga = m_.vga;
   const u32 rows = bda8(bda::kRowsMinus1) + 1u;
-  if (vga.layout == VgaLayout::text80x25) {
+  if (m_.vga.layout == VgaLayout::text80x25) {
     // The new bottom line takes the attribute of the cell at the cursor, as the BIOS does.
-    const u8 attr = vga.text[((rows - 1) * 80 + bda8(bda::kCursorPos)) * 2 + 1];
-    std::memmove(vga.text.data(), vga.text.data() + 160, (rows - 1) * 160);
-    for (u32 i = (rows - 1) * 160; i < rows * 160; i += 2) {
-      vga.text[i] = 0x20;
-      vga.text[i + 1] = attr;
-    }
+    const u8 attr = m_.read8(kTextMemory + ((rows - 1) * 80 + bda8(bda::kCursorPos)) * 2 + 1);
+    for (u32 i = 0; i < (rows - 1) * 160; ++i) m_.write8(kTextMemory + i, m_.read8(kTextMemory + 160 + i));
+    for (u32 i = (rows - 1) * 160; i < rows * 160; i += 2) m_.write16(kTextMemory + i, static_cast<u16>(attr << 8 | 0x20));
     return;
   }
   const u32 line_bytes = 80 * 16;
-  u32* words = vga.vram.data();
-  std::memmove(words, words + line_bytes, (rows - 1) * line_bytes * sizeof(u32));
-  std::fill(words + (rows - 1) * line_bytes, words + rows * line_bytes, 0u);
+  m_.vga.move_planes(0, line_bytes, (rows - 1) * line_bytes);
+  m_.vga.clear_planes((rows - 1) * line_bytes, line_bytes);
 }
 
 void Bios::teletype(u8 ch, u8 colour) {

@@ -135,7 +135,8 @@ TEST(VideoBios, SetModeClearsTheModesMemoryPaletteAndCursor) {
   for (int i = 0; i < 3; ++i) b.m.out8(0x3C9, 1);
   b.video(0x0200, 0, 0, 0x0A0A);
   b.video(0x0012);
-  EXPECT_EQ(std::count(b.m.vga.vram.begin(), b.m.vga.vram.end(), 0u), static_cast<long>(b.m.vga.vram.size()));
+  for (int plane = 0; plane < 4; ++plane)
+    for (pc::u32 off = 0; off < pc::Vga::kPlaneSize; ++off) ASSERT_EQ(b.m.vga.plane(plane, off), 0) << plane << " " << off;
   EXPECT_EQ(b.m.vga.dac.rgb[63], (std::array<u8, 3>{63, 63, 63}));
   EXPECT_EQ(b.cursor(), (std::pair<u8, u8>{0, 0}));
   EXPECT_EQ(b.sys.bios.video_mode(), 0x12);

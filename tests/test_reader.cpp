@@ -251,7 +251,7 @@ TEST(Viewer, LeftInTheFirstArticleDoesNotDrawAgain) {
   p.keys("Enter Down");
   p.then([](Pc& p) {
     // Spoil a cell of the window: a redraw would mend it.
-    p.sys.machine.vga.vram[8 * 16 * 80 + 40] = 0xFFFFFFFFu;
+    for (int plane = 0; plane < 4; ++plane) p.sys.machine.vga.set_plane(plane, 8 * 16 * 80 + 40, 0xFF);
   });
   p.key("Left");
   p.then([](Pc& p) {

@@ -359,7 +359,9 @@ TEST_F(TrackerFixture, TextCellsCarryCharacterAndColoursWithBlinking) {
   };
   put(0, 'x', 0x1E);
   put(1, 'y', 0x9E);  // blinking
-  m.vga.text_font['y' * 16 + 8] = 0xFF;  // a bare machine's character generator holds nothing else
+  std::array<pc::u8, 4096> font{};
+  font['y' * 16 + 8] = 0xFF;  // a bare machine's character generator holds nothing else
+  m.vga.load_character_generator(font.data());
   // Frame 16 of the text mode's 70 a second: the blink's off phase.
   const pc::Ticks off_phase = m.vga.frame_start(16) + 1;
   t.update(m.vga, m.now());
