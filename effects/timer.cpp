@@ -14,7 +14,7 @@ void install_timer(Prog& p) {
   r.set_ax(0x3508);
   cpu.intr(0x21, r);
   p.set16(timer_state::old_vector, r.bx());
-  p.set16(timer_state::old_vector + 2, r.es);
+  p.set16(timer_state::old_vector_segment, r.es);
   r = {};
   r.set_ax(0x2508);
   r.ds = p.ds;
@@ -30,7 +30,7 @@ void install_timer(Prog& p) {
 void remove_timer(Prog& p) {
   Regs r;
   r.set_ax(0x2508);
-  r.ds = p.get16(timer_state::old_vector + 2);
+  r.ds = p.get16(timer_state::old_vector_segment);
   r.set_dx(p.get16(timer_state::old_vector));
   p.cpu.intr(0x21, r);
 }
@@ -44,8 +44,8 @@ void timer_tick(platform::RealMode& cpu, Regs& frame) {
   if (level == 0) {
     p.set8(timer_state::delta, static_cast<u8>(-static_cast<i8>(p.get8(timer_state::delta))));
     const u16 frame_offset = p.get16(timer_state::frame_offset);
-    p.write_string(image::kScrollerFrames + frame_offset, 16, 2, 51, 15);
-    u16 next = static_cast<u16>(frame_offset + 16);
+    p.write_string(image::kScrollerFrames + frame_offset, layout::kFrameWidth, layout::kScrollerRow, layout::kScrollerColumn, 15);
+    u16 next = static_cast<u16>(frame_offset + layout::kFrameWidth);
     if (p.get8(image::kScrollerFrames + next) == '$') next = 0;
     p.set16(timer_state::frame_offset, next);
   } else {
@@ -58,7 +58,7 @@ void timer_tick(platform::RealMode& cpu, Regs& frame) {
   u8 chain = static_cast<u8>(p.get8(timer_state::chain_count) - 1);
   if (chain == 0) {
     p.set8(timer_state::chain_count, 12);
-    const pc::FarPtr old{p.get16(timer_state::old_vector + 2), p.get16(timer_state::old_vector)};
+    const pc::FarPtr old{p.get16(timer_state::old_vector_segment), p.get16(timer_state::old_vector)};
     cpu.jmp_far(old, frame);  // the previous handler acknowledges the interrupt and returns
     return;
   }

@@ -28,17 +28,19 @@ u32 teletype_string(Prog& p, u32 off, u8 colour) {
   }
 }
 
+constexpr int kLastArticle = layout::kArticles - 1;
+
 void draw_menu_list(Prog& p) {
   p.set8(rs::menu_row, 0);
   u32 title = image::kTitles;
   u32 byline = image::kBylines;
   p.cpu.wait_retrace();
-  while (p.get8(rs::menu_row) != 10) {
+  while (p.get8(rs::menu_row) != layout::kArticles) {
     const u8 row = p.get8(rs::menu_row);
     const u8 colour = (static_cast<i8>(row) == static_cast<i8>(p.get8(rs::selected))) ? 3 : 2;
-    p.set_cursor(static_cast<u8>(8 + row), 6);
+    p.set_cursor(static_cast<u8>(layout::kListRow + row), layout::kListTitleColumn);
     title = teletype_string(p, title, colour);
-    p.set_cursor(static_cast<u8>(8 + row), 46);
+    p.set_cursor(static_cast<u8>(layout::kListRow + row), layout::kListBylineColumn);
     byline = teletype_string(p, byline, colour);
     p.set8(rs::menu_row, static_cast<u8>(row + 1));
   }
@@ -47,10 +49,10 @@ void draw_menu_list(Prog& p) {
 }  // namespace
 
 void run_menu(Prog& p) {
-  p.write_string(image::kBlankField, 16, 6, 15, 13);
-  p.write_string(image::kBlankField, 16, 6, 54, 13);
-  p.write_string(image::kMenuHelp1, 58, 23, 8, 5);
-  p.write_string(image::kMenuHelp2, 58, 24, 8, 5);
+  p.write_string(image::kBlankField, image::kBlankFieldLength, layout::kHeaderRow, layout::kTitleFieldColumn, 13);
+  p.write_string(image::kBlankField, image::kBlankFieldLength, layout::kHeaderRow, layout::kBylineFieldColumn, 13);
+  p.write_string(image::kMenuHelp1, image::kMenuHelp1Length, layout::kHelpRow, layout::kHelpColumn, 5);
+  p.write_string(image::kMenuHelp2, image::kMenuHelp2Length, layout::kHelpRow + 1, layout::kHelpColumn, 5);
   for (;;) {
     draw_menu_list(p);
     int next;
@@ -65,12 +67,12 @@ void run_menu(Prog& p) {
       if (key == scan::kUp) next = selected - 1;
       else if (key == scan::kDown) next = selected + 1;
       else if (key == scan::kHome) next = 0;
-      else if (key == scan::kEnd) next = 9;
+      else if (key == scan::kEnd) next = kLastArticle;
       else continue;
       break;
     }
     if (static_cast<i8>(next) < 0) next = 0;
-    else if (static_cast<i8>(next) >= 9) next = 9;
+    else if (static_cast<i8>(next) >= kLastArticle) next = kLastArticle;
     p.set8(rs::selected, static_cast<u8>(next));
   }
 }
@@ -78,7 +80,7 @@ void run_menu(Prog& p) {
 void format_article(Prog& p, u16 para) {
   auto& cpu = p.cpu;
   const u16 buffer = p.line_buffer();
-  cpu.rep_stosd(buffer, 0, 0x20202020, 16000);
+  cpu.rep_stosd(buffer, 0, 0x20202020, layout::kBufferBytes / 4);
   u32 line = 0, column = 0, line_ends = 0;
   u16 src = 0;
   u32 count = 0;
@@ -92,8 +94,8 @@ void format_article(Prog& p, u16 para) {
       ++line_ends;
     } else {
       // Past the buffer's last line nothing is stored: the buffer is all the memory we checked.
-      if (b != 0x0D && line < 800) cpu.write8(buffer, static_cast<u16>(line * 80 + column), b);
-      if (++column == 80) {
+      if (b != 0x0D && line < layout::kBufferLines) cpu.write8(buffer, static_cast<u16>(line * layout::kColumns + column), b);
+      if (++column == layout::kColumns) {
         ++line;
         column = 0;
         ++line_ends;
@@ -104,7 +106,7 @@ void format_article(Prog& p, u16 para) {
   }
   p.set16(rs::save_length, static_cast<u16>(count));
   const u32 lines = line_ends + 1;
-  p.set16(rs::line_count, static_cast<u16>(lines <= 20 ? 20 : lines));
+  p.set16(rs::line_count, static_cast<u16>(lines <= layout::kWindowLines ? layout::kWindowLines : lines));
 }
 
 void draw_page(Prog& p) {
@@ -115,10 +117,10 @@ void draw_page(Prog& p) {
   Regs r;
   r.set_ah(0x0E);
   r.set_bh(0);
-  for (u16 row = 0; row < 20; ++row) {
-    p.set_cursor(static_cast<u8>(8 + row), 0);
-    u16 src = static_cast<u16>((top + row) * 80);
-    for (int col = 0; col < 80; ++col) {
+  for (u16 row = 0; row < layout::kWindowLines; ++row) {
+    p.set_cursor(static_cast<u8>(layout::kWindowRow + row), 0);
+    u16 src = static_cast<u16>((top + row) * layout::kColumns);
+    for (int col = 0; col < layout::kColumns; ++col) {
       const u8 ch = cpu.read8(buffer, src++);
       r.set_al(ch);
       r.set_bl(colour_class(ch));
@@ -137,8 +139,8 @@ void beep(Prog& p) {
 void save_article(Prog& p) {
   auto& cpu = p.cpu;
   const u8 digit = static_cast<u8>('0' + p.get8(rs::selected));
-  p.set8(image::kSaveNameTemplate + 7, digit);
-  p.set8(image::kSaveTempTemplate + 7, digit);
+  p.set8(image::kSaveNameDigit, digit);
+  p.set8(image::kSaveTempDigit, digit);
   // The article goes to a temporary first and takes its name only when all of it is on disk, so
   // that a failed save never destroys an earlier copy.
   bool saved = false;
@@ -184,19 +186,21 @@ void save_article(Prog& p) {
   }
   beep(p);
   if (!saved) {
-    p.write_string(image::kSaveFailed, 42, 28, 0, 5);
+    p.write_string(image::kSaveFailed, image::kSaveFailedLength, layout::kHintRow, 0, 5);
     p.set8(image::kSaveNotice, 1);
   }
 }
 
 void run_viewer(Prog& p) {
   for (;;) {  // opening the article `selected`
-    p.write_string(image::kHintExit, 14, 28, 56, 5);
-    p.write_string(image::kHintSave, 18, 29, 56, 5);
-    p.write_string(image::kHintMove, 26, 29, 0, 5);
+    p.write_string(image::kHintExit, image::kHintExitLength, layout::kHintRow, layout::kHintColumn, 5);
+    p.write_string(image::kHintSave, image::kHintSaveLength, layout::kHintRow + 1, layout::kHintColumn, 5);
+    p.write_string(image::kHintMove, image::kHintMoveLength, layout::kHintRow + 1, 0, 5);
     const u8 selected = p.get8(rs::selected);
-    p.write_string(image::kTitleFields + 16u * selected, 16, 6, 15, 13);
-    p.write_string(image::kBylineFields + 16u * selected, 16, 6, 54, 13);
+    p.write_string(image::kTitleFields + u32{layout::kFieldWidth} * selected, layout::kFieldWidth, layout::kHeaderRow,
+                   layout::kTitleFieldColumn, 13);
+    p.write_string(image::kBylineFields + u32{layout::kFieldWidth} * selected, layout::kFieldWidth, layout::kHeaderRow,
+                   layout::kBylineFieldColumn, 13);
     const u16 para = p.get16(image::kArticleTable + 2u * selected);
     format_article(p, para);
     p.set16(rs::top_line, 0);
@@ -209,14 +213,14 @@ void run_viewer(Prog& p) {
       for (;;) {
         const u8 key = p.read_key();
         if (p.get8(image::kSaveNotice)) {
-          p.write_string(image::kSaveFailedBlank, 42, 28, 0, 5);
+          p.write_string(image::kSaveFailedBlank, image::kSaveFailedBlankLength, layout::kHintRow, 0, 5);
           p.set8(image::kSaveNotice, 0);
         }
         const int top = static_cast<i16>(p.get16(rs::top_line));
-        const int limit = static_cast<i16>(p.get16(rs::line_count) - 20);
+        const int limit = static_cast<i16>(p.get16(rs::line_count) - layout::kWindowLines);
         if (key == scan::kEscape) {
           // Rows 8-29 to colour 0: scan lines 128-479, written straight into the planes.
-          p.cpu.rep_stosd(0xA000, 0x2800, 0, 28160 / 4);
+          p.cpu.rep_stosd(0xA000, layout::kWindowPlaneOffset, 0, layout::kWindowPlaneBytes / 4);
           return;
         }
         if (key == scan::kF1) {
@@ -227,8 +231,8 @@ void run_viewer(Prog& p) {
         else if (key == scan::kDown) next_top = top + 1;
         else if (key == scan::kHome) next_top = 0;
         else if (key == scan::kEnd) next_top = limit;
-        else if (key == scan::kPageUp) next_top = top - 20;
-        else if (key == scan::kPageDown) next_top = top + 20;
+        else if (key == scan::kPageUp) next_top = top - layout::kWindowLines;
+        else if (key == scan::kPageDown) next_top = top + layout::kWindowLines;
         else if (key == scan::kLeft) {
           const i8 s = static_cast<i8>(static_cast<i8>(p.get8(rs::selected)) - 1);
           if (s >= 0) {
@@ -240,12 +244,12 @@ void run_viewer(Prog& p) {
           continue;
         } else if (key == scan::kRight) {
           const i8 s = static_cast<i8>(static_cast<i8>(p.get8(rs::selected)) + 1);
-          if (s <= 9) {
+          if (s <= kLastArticle) {
             p.set8(rs::selected, static_cast<u8>(s));
             reopen = true;
             break;
           }
-          p.set8(rs::selected, 9);
+          p.set8(rs::selected, kLastArticle);
           continue;
         } else {
           continue;

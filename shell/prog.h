@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image_layout.h"
+#include "shell/layout.h"
 #include "platform/realmode.h"
 
 namespace zurg {
@@ -56,24 +57,10 @@ struct Prog {
   }
 };
 
-// ReaderState: what passes between the menu, the viewer and saving.
-namespace reader_state {
-inline constexpr u32 selected = image::kReaderState + 0;      // 8 bits, signed
-inline constexpr u32 menu_row = image::kReaderState + 1;      // 8 bits
-inline constexpr u32 save_length = image::kReaderState + 2;   // 16 bits
-inline constexpr u32 top_line = image::kReaderState + 4;      // 16 bits, signed
-inline constexpr u32 line_count = image::kReaderState + 6;    // 16 bits
-inline constexpr u32 article_para = image::kReaderState + 8;  // 16 bits
-}  // namespace reader_state
-
-// TimerState: the timer handler's variables, beside its code.
-namespace timer_state {
-inline constexpr u32 chain_count = image::kTimerState + 0;  // 8 bits
-inline constexpr u32 level = image::kTimerState + 1;        // 8 bits
-inline constexpr u32 delta = image::kTimerState + 2;        // 8 bits, signed
-inline constexpr u32 old_vector = image::kTimerState + 3;   // offset, then segment
-inline constexpr u32 frame_offset = image::kTimerState + 7;  // 16 bits
-}  // namespace timer_state
+// The records' fields, as the packer lays them out: ReaderState, what passes between the menu,
+// the viewer and saving; TimerState, the timer handler's variables beside its code.
+namespace reader_state = image::reader_state;
+namespace timer_state = image::timer_state;
 
 // Scan codes the reader acts on.
 namespace scan {

@@ -55,7 +55,7 @@ void start(platform::RealMode& cpu, Regs& entry) {
   // The line buffer follows the image; it must lie inside the memory block DOS gave us, whose
   // end the program segment prefix holds at offset 2.
   const u32 block_end = cpu.read16(psp, 2);
-  if (u32{p.line_buffer()} + 4000 > block_end) {
+  if (u32{p.line_buffer()} + layout::kBufferParagraphs > block_end) {
     print_dollar_string(p, image::kNoMemoryMessage);
     exit_program(p);
   }
@@ -71,11 +71,11 @@ void draw_logo(Prog& p) {
   r.set_ah(0x0C);
   r.set_bh(0);
   u32 src = image::kLogoBitmap;
-  for (u16 y = 0; y < 50; ++y) {
-    r.set_dx(static_cast<u16>(24 + y));
-    for (u16 x = 0; x < 136; ++x) {
+  for (u16 y = 0; y < layout::kLogoHeight; ++y) {
+    r.set_dx(static_cast<u16>(layout::kLogoY + y));
+    for (u16 x = 0; x < layout::kLogoWidth; ++x) {
       r.set_al(p.get8(src++));
-      r.set_cx(static_cast<u16>(101 + x));
+      r.set_cx(static_cast<u16>(layout::kLogoX + x));
       p.cpu.intr(0x10, r);
     }
   }
@@ -93,11 +93,11 @@ void setup_screen(Prog& p) {
   r.set_bp(static_cast<u16>(image::kFontTable));
   r.set_cx(16);
   r.set_bl(0);
-  r.set_dl(30);
+  r.set_dl(layout::kRows);
   p.cpu.intr(0x10, r);
-  p.write_string(image::kLabelArticle, 8, 6, 6, 5);
-  p.write_string(image::kLabelAuthor, 7, 6, 46, 5);
-  p.write_string(image::kIssueNumber + 1, 1, 1, 30, 5);
+  p.write_string(image::kLabelArticle, image::kLabelArticleLength, layout::kHeaderRow, layout::kArticleLabelColumn, 5);
+  p.write_string(image::kLabelAuthor, image::kLabelAuthorLength, layout::kHeaderRow, layout::kAuthorLabelColumn, 5);
+  p.write_string(image::kIssueDigit, 1, layout::kIssueRow, layout::kIssueColumn, 5);
 }
 
 void shutdown_screen(Prog& p) {
@@ -111,8 +111,8 @@ void shutdown_screen(Prog& p) {
   cpu.out16(0x3D4, 0xD00D);
   cpu.out16(0x3D4, 0x070C);
   cpu.wait_retrace();
-  cpu.rep_movsd(p.ds, static_cast<u16>(image::kExitScreen), 0xB800, 0, 880);
-  p.set_cursor(23, 0);
+  cpu.rep_movsd(p.ds, static_cast<u16>(image::kExitScreen), 0xB800, 0, layout::kExitBytes / 4);
+  p.set_cursor(layout::kExitCursorRow, 0);
   cpu.out16(0x3D4, 0x000D);
   cpu.out16(0x3D4, 0x000C);
 }

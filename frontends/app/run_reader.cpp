@@ -2,9 +2,12 @@
 
 #include <memory>
 
+#include "shell/layout.h"
 #include "shell/program.h"
 
 namespace launcher {
+
+Rect reader_logo() { return {layout::kLogoX, layout::kLogoY, layout::kLogoWidth, layout::kLogoHeight}; }
 
 Outcome run_reader(pc::Host& host, const SystemConfig& config,
                    const std::function<void(pc::Console&, const Outcome&)>& after) {

@@ -18,6 +18,13 @@ struct Outcome {
   std::string fault;   // not empty: the machine stopped on this fault
 };
 
+// Where the reader draws its logo on the 640x480 screen, in pixels: the window's icon is made
+// from it.
+struct Rect {
+  int x, y, w, h;
+};
+Rect reader_logo();
+
 // Runs the reader on `host`. `after`, when given, sees the machine once the run is over (ended,
 // switched off or stopped by a fault), before the machine goes away.
 Outcome run_reader(pc::Host& host, const SystemConfig& config,

@@ -9,11 +9,9 @@
 
 namespace window {
 
-// Where the program draws its 136x50 logo on the 640x480 screen.
-inline constexpr int kLogoX = 101, kLogoY = 24, kLogoW = 136, kLogoH = 50;
-
-// A size x size icon, 0xAARRGGBB a pixel, from a 640-pixel-wide frame of colour indices; colour
-// 0 (the screen's black) is transparent.
+// A size x size icon, 0xAARRGGBB a pixel, from the logo in a 640-pixel-wide frame of colour
+// indices (where the launcher says the reader draws it); colour 0 (the screen's black) is
+// transparent.
 std::vector<pc::u32> logo_icon(const pc::u8* indices, const std::array<pc::u32, 16>& palette, int size);
 
 }  // namespace window

@@ -1,5 +1,7 @@
 #include "tools/pack/content_source.h"
 
+#include "shell/layout.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -88,14 +90,16 @@ Article read_article(const fs::path& p, const std::string& shown) {
   if (a.byline.empty()) fail(shown, 2, "the byline is empty");
   if (a.title.find('$') != std::string::npos) fail(shown, 1, "the title holds \"$\", which ends a menu string");
   if (a.byline.find('$') != std::string::npos) fail(shown, 2, "the byline holds \"$\", which ends a menu string");
-  if (a.title.size() > 40) fail(shown, 1, "the title has " + std::to_string(a.title.size()) + " characters and would run past its column (at most 40)");
-  if (a.byline.size() > 34) fail(shown, 2, "the byline has " + std::to_string(a.byline.size()) + " characters and would run past its column (at most 34)");
+  if (a.title.size() > layout::kTitleRoom)
+    fail(shown, 1, "the title has " + std::to_string(a.title.size()) + " characters and would run past its column (at most " + std::to_string(layout::kTitleRoom) + ")");
+  if (a.byline.size() > layout::kBylineRoom)
+    fail(shown, 2, "the byline has " + std::to_string(a.byline.size()) + " characters and would run past its column (at most " + std::to_string(layout::kBylineRoom) + ")");
   for (size_t i = 0; i < 2; ++i)
     for (char c : v[i])
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
         fail(shown, i + 1, "holds a byte that is not printable ASCII");
-  a.title_field = barred(f, 2, v[2], 16, "title_field");
-  a.byline_field = barred(f, 3, v[3], 16, "byline_field");
+  a.title_field = barred(f, 2, v[2], layout::kFieldWidth, "title_field");
+  a.byline_field = barred(f, 3, v[3], layout::kFieldWidth, "byline_field");
   if (strip_cr(f.text[4]) != "---") fail(shown, 5, "expected the line \"---\" after the header");
 
   // The text: every line ends in CR LF in the image; bytes 20h-7Eh only.
@@ -131,8 +135,8 @@ Article read_article(const fs::path& p, const std::string& shown) {
     }
   }
   a.lines = layout_lines(a.bytes);
-  if (a.lines > 800)
-    fail(shown, f.text.size(), "the article needs " + std::to_string(a.lines) + " lines of the viewer; at most 800 fit");
+  if (a.lines > layout::kBufferLines)
+    fail(shown, f.text.size(), "the article needs " + std::to_string(a.lines) + " lines of the viewer; at most " + std::to_string(layout::kBufferLines) + " fit");
   return a;
 }
 
@@ -147,7 +151,7 @@ int layout_lines(const std::vector<std::uint8_t>& bytes) {
       column = 0;
       continue;
     }
-    if (++column == 80) {
+    if (++column == layout::kColumns) {
       ++line_ends;
       column = 0;
     }
@@ -202,7 +206,7 @@ Content read_content(const fs::path& dir) {
   auto shown = [&](const fs::path& p) { return (fs::path("content") / fs::relative(p, dir)).generic_string(); };
 
   // Articles: content/articles/N-slug.txt, N = 0-9.
-  std::vector<fs::path> files(10);
+  std::vector<fs::path> files(layout::kArticles);
   const fs::path adir = dir / "articles";
   if (!fs::is_directory(adir)) throw ContentError("content/articles: missing");
   for (const auto& e : fs::directory_iterator(adir)) {
@@ -214,7 +218,7 @@ Content read_content(const fs::path& dir) {
     if (!files[n].empty()) throw ContentError(shown(e.path()) + ":1: a second article with index " + std::to_string(n));
     files[n] = e.path();
   }
-  for (int n = 0; n < 10; ++n) {
+  for (int n = 0; n < layout::kArticles; ++n) {
     if (files[n].empty()) throw ContentError("content/articles: article " + std::to_string(n) + " (" + std::to_string(n) + "-slug.txt) is missing");
     c.articles.push_back(read_article(files[n], shown(files[n])));
   }
@@ -228,16 +232,18 @@ Content read_content(const fs::path& dir) {
     for (size_t i = 0; i < f.text.size(); ++i) {
       std::string s = strip_cr(f.text[i]);
       if (is_comment_or_blank(s, ';')) continue;
-      if (y == 50) fail(f.file, i + 1, "the logo has more than 50 rows");
-      if (s.size() != 136) fail(f.file, i + 1, "a logo row has " + std::to_string(s.size()) + " pixels, not 136");
-      for (size_t x = 0; x < 136; ++x) {
+      if (y == layout::kLogoHeight) fail(f.file, i + 1, "the logo has more than " + std::to_string(layout::kLogoHeight) + " rows");
+      if (s.size() != layout::kLogoWidth)
+        fail(f.file, i + 1, "a logo row has " + std::to_string(s.size()) + " pixels, not " + std::to_string(layout::kLogoWidth));
+      for (size_t x = 0; x < layout::kLogoWidth; ++x) {
         const int v = s[x] == '.' ? 0 : hex_digit(s[x]);
         if (v < 0) fail(f.file, i + 1, std::string("pixel '") + s[x] + "' is not '.' or a colour 1-F (colours above 15 do not exist)");
-        c.logo[static_cast<size_t>(y) * 136 + x] = static_cast<std::uint8_t>(v);
+        c.logo[static_cast<size_t>(y) * layout::kLogoWidth + x] = static_cast<std::uint8_t>(v);
       }
       ++y;
     }
-    if (y != 50) fail(f.file, f.text.size(), "the logo has " + std::to_string(y) + " rows, not 50");
+    if (y != layout::kLogoHeight)
+      fail(f.file, f.text.size(), "the logo has " + std::to_string(y) + " rows, not " + std::to_string(layout::kLogoHeight));
   }
 
   {  // Scroller frames: |16 characters| each.
@@ -246,7 +252,7 @@ Content read_content(const fs::path& dir) {
     for (size_t i = 0; i < f.text.size(); ++i) {
       std::string s = strip_cr(f.text[i]);
       if (is_comment_or_blank(s, ';')) continue;
-      std::string frame = barred(f, i, s, 16, "a scroller frame");
+      std::string frame = barred(f, i, s, layout::kFrameWidth, "a scroller frame");
       if (frame[0] == '$') fail(f.file, i + 1, "a scroller frame may not start with \"$\": it marks the end of the frames");
       c.frames.push_back(frame);
     }
@@ -274,11 +280,11 @@ Content read_content(const fs::path& dir) {
       }
       std::string row = barred(f, i, s, 80, section == kText ? "an exit screen text row" : "an exit screen attribute row");
       if (section == kText) {
-        if (text_rows == 22) fail(f.file, i + 1, "the exit screen has more than 22 text rows");
+        if (text_rows == layout::kExitRows) fail(f.file, i + 1, "the exit screen has more than " + std::to_string(layout::kExitRows) + " text rows");
         for (int x = 0; x < 80; ++x) c.exit_screen[static_cast<size_t>(text_rows) * 160 + static_cast<size_t>(x) * 2] = static_cast<std::uint8_t>(row[static_cast<size_t>(x)]);
         ++text_rows;
       } else {
-        if (attr_rows == 22) fail(f.file, i + 1, "the exit screen has more than 22 attribute rows");
+        if (attr_rows == layout::kExitRows) fail(f.file, i + 1, "the exit screen has more than " + std::to_string(layout::kExitRows) + " attribute rows");
         for (int x = 0; x < 80; ++x) {
           const int a = legend[static_cast<unsigned char>(row[static_cast<size_t>(x)])];
           if (a < 0) fail(f.file, i + 1, std::string("attribute key '") + row[static_cast<size_t>(x)] + "' has no legend line");
@@ -287,8 +293,8 @@ Content read_content(const fs::path& dir) {
         ++attr_rows;
       }
     }
-    if (text_rows != 22) fail(f.file, text_line ? text_line : f.text.size(), "the exit screen has " + std::to_string(text_rows) + " text rows, not 22 rows of 80 cells");
-    if (attr_rows != 22) fail(f.file, attrs_line ? attrs_line : f.text.size(), "the exit screen has " + std::to_string(attr_rows) + " attribute rows, not 22 rows of 80 cells");
+    if (text_rows != layout::kExitRows) fail(f.file, text_line ? text_line : f.text.size(), "the exit screen has " + std::to_string(text_rows) + " text rows, not " + std::to_string(layout::kExitRows) + " rows of 80 cells");
+    if (attr_rows != layout::kExitRows) fail(f.file, attrs_line ? attrs_line : f.text.size(), "the exit screen has " + std::to_string(attr_rows) + " attribute rows, not " + std::to_string(layout::kExitRows) + " rows of 80 cells");
   }
   return c;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/layout.h"
+
 namespace pack {
 
 struct ContentError : std::runtime_error {
@@ -24,9 +26,9 @@ struct Article {
 struct Content {
   std::vector<Article> articles;
   std::array<std::uint8_t, 4096> font{};
-  std::array<std::uint8_t, 136 * 50> logo{};
+  std::array<std::uint8_t, layout::kLogoWidth * layout::kLogoHeight> logo{};
   std::vector<std::string> frames;
-  std::array<std::uint8_t, 22 * 160> exit_screen{};
+  std::array<std::uint8_t, layout::kExitBytes> exit_screen{};
 };
 
 // Lines of 80 cells that the viewer lays `bytes` (up to a terminator) out in: a CR takes a column,

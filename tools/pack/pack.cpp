@@ -13,16 +13,34 @@
 #include <string>
 #include <vector>
 
+#include "shell/layout.h"
 #include "tools/pack/content_source.h"
 
 namespace {
 
 using pack::Content;
 
+// A named value of the layout header beyond the items' offsets: a record's field (offset and
+// size), a text's shown length, a slot inside an item.
+struct Name {
+  std::string space;  // the namespace inside `image`, or empty
+  std::string name;
+  std::uint32_t value;
+  std::string note;
+};
+
+// A field of a fixed record: its name, its size in bytes, its bytes in the image (zeros if empty).
+struct Field {
+  std::string name;
+  std::uint32_t size;
+  std::vector<std::uint8_t> initial;
+};
+
 struct Image {
   std::vector<std::uint8_t> bytes;
   std::vector<std::pair<std::string, std::uint32_t>> symbols;
   std::vector<std::uint16_t> relocations;
+  std::vector<Name> names;
 
   std::uint32_t here() const { return static_cast<std::uint32_t>(bytes.size()); }
   void align(std::uint32_t n) {
@@ -45,6 +63,26 @@ struct Image {
     bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
   }
   void zeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
+
+  // A record of fields one after another: each field's offset and size go into the header under
+  // the record's namespace.
+  void record(const std::string& space, const std::vector<Field>& fields) {
+    for (const auto& f : fields) {
+      names.push_back({space, f.name, here(), std::to_string(f.size) + (f.size == 1 ? " byte" : " bytes")});
+      names.push_back({space, f.name + "_size", f.size, ""});
+      if (f.initial.empty()) zeros(f.size);
+      else put(f.initial);
+      if (!f.initial.empty() && f.initial.size() != f.size) throw pack::ContentError("pack: field " + f.name + " has the wrong size");
+    }
+    names.push_back({space, "kSize", static_cast<std::uint32_t>(fields.size() ? here() - names[names.size() - 2 * fields.size()].value : 0), ""});
+  }
+  // A text item: `stored` in the image, of which the routines show the first `shown` characters.
+  void text(const std::string& name, const std::string& stored, size_t shown) {
+    if (shown > stored.size()) throw pack::ContentError("pack: " + name + " shows more than it stores");
+    mark(name);
+    put(stored);
+    names.push_back({"", name + "Length", static_cast<std::uint32_t>(shown), "characters shown"});
+  }
 };
 
 const std::string kFailure =
@@ -61,33 +99,42 @@ Image build(const Content& c) {
   im.mark("kTimerTick");
   im.u8(0xCF);
   im.align(16);
-  im.mark("kTimerState");  // chain_count, level, delta, old_vector (offset, segment), frame_offset
-  im.u8(12);
-  im.u8(5);
-  im.u8(0xFF);
-  im.u16(0);
-  im.u16(0);
-  im.u16(0);
+  im.mark("kTimerState");
+  im.record("timer_state", {
+                               {"chain_count", 1, {12}},  // ticks until the system clock's next one
+                               {"level", 1, {5}},         // the pulse's brightness
+                               {"delta", 1, {0xFF}},      // its step, signed
+                               {"old_vector", 2, {}},     // the previous INT 08h handler: offset,
+                               {"old_vector_segment", 2, {}},  // then segment
+                               {"frame_offset", 2, {}},   // the next scroller frame
+                           });
   im.align(16);
-  im.mark("kReaderState");  // selected, menu_row, save_length, top_line, line_count, article_para
-  im.zeros(10);
+  im.mark("kReaderState");
+  im.record("reader_state", {
+                                {"selected", 1, {}},      // signed
+                                {"menu_row", 1, {}},
+                                {"save_length", 2, {}},
+                                {"top_line", 2, {}},      // signed
+                                {"line_count", 2, {}},
+                                {"article_para", 2, {}},
+                            });
   im.mark("kSaveNotice");  // 1 while the viewer shows that the last save failed
   im.u8(0);
   im.align(16);
-  im.mark("kSaveNameTemplate");
-  im.put(std::string("zurg02_"));
-  im.u8(0);
-  im.put(std::string(".txt"));
-  im.u8(0);
-  im.mark("kSaveTempTemplate");  // the temporary a save is written to before it takes the name
-  im.put(std::string("zurg02_"));
-  im.u8(0);
-  im.put(std::string(".$$$"));
-  im.u8(0);
+  // The save's file names: "zurg02_", a slot for the article's digit, the extension.
+  for (const auto& [item, extension] : {std::pair<std::string, std::string>{"kSaveNameTemplate", ".txt"},
+                                        {"kSaveTempTemplate", ".$$$"}}) {  // the temporary a save is written to first
+    im.mark(item);
+    im.put(std::string("zurg02_"));
+    im.names.push_back({"", item.substr(0, item.size() - 8) + "Digit", im.here(), "the article's digit"});
+    im.u8(0);
+    im.put(extension);
+    im.u8(0);
+  }
   im.align(16);
   im.mark("kArticleTable");
   const std::uint32_t table = im.here();
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < layout::kArticles; ++i) {
     im.relocations.push_back(static_cast<std::uint16_t>(im.here()));
     im.u16(0);
   }
@@ -95,28 +142,20 @@ Image build(const Content& c) {
   im.put(kFailure);
   im.mark("kNoMemoryMessage");
   im.put(kNoMemory);
-  im.mark("kLabelArticle");
-  im.put(std::string("article:$"));
-  im.mark("kLabelAuthor");
-  im.put(std::string("author:$"));
-  im.mark("kIssueNumber");
-  im.put(std::string("#2"));
-  im.mark("kMenuHelp1");
-  im.put(std::string("use the up and down arrows to choose an article to read") + std::string(10, ' '));
-  im.mark("kMenuHelp2");
-  im.put(std::string("ENTER to read the highlighted article or ESCape to exit") + std::string(6, ' '));
-  im.mark("kHintExit");
-  im.put(std::string("ESCape to exit"));
-  im.mark("kHintSave");
-  im.put(std::string("f1 to save to disk"));
-  im.mark("kHintMove");
-  im.put(std::string("cursor keys to move around"));
-  im.mark("kBlankField");
-  im.put(std::string(16, ' '));
-  im.mark("kSaveFailed");
-  im.put(std::string("save failed: the file on disk is as it was"));
-  im.mark("kSaveFailedBlank");
-  im.put(std::string(42, ' '));
+  im.text("kLabelArticle", "article:$", 8);
+  im.text("kLabelAuthor", "author:$", 7);
+  im.text("kIssueNumber", "#2", 2);
+  im.names.push_back({"", "kIssueDigit", im.here() - 1, "the \"2\" alone"});
+  // The help lines: the text and 3 of the spaces stored after it.
+  im.text("kMenuHelp1", std::string("use the up and down arrows to choose an article to read") + std::string(10, ' '), 58);
+  im.text("kMenuHelp2", std::string("ENTER to read the highlighted article or ESCape to exit") + std::string(6, ' '), 58);
+  im.text("kHintExit", "ESCape to exit", 14);
+  im.text("kHintSave", "f1 to save to disk", 18);
+  im.text("kHintMove", "cursor keys to move around", 26);
+  im.text("kBlankField", std::string(layout::kFieldWidth, ' '), layout::kFieldWidth);
+  const std::string save_failed = "save failed: the file on disk is as it was";
+  im.text("kSaveFailed", save_failed, save_failed.size());
+  im.text("kSaveFailedBlank", std::string(save_failed.size(), ' '), save_failed.size());
   im.mark("kTitles");
   for (const auto& a : c.articles) im.put(a.title + "$");
   im.mark("kBylines");
@@ -142,7 +181,7 @@ Image build(const Content& c) {
   im.zeros(1024);
   im.mark("kStackTop");
   if (im.here() > 0xFFF0) throw pack::ContentError("content: the tables do not fit in one 64 KiB data segment");
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < layout::kArticles; ++i) {
     im.align(16);
     im.mark("kArticle" + std::to_string(i));
     im.set16(table + 2u * static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(im.here() / 16));
@@ -176,10 +215,21 @@ int pack_content(const std::string& dir, const std::string& out) {
   const Image im = build(c);
 
   std::ostringstream h;
-  h << "// Generated by tools/pack from content/: where each item sits in the reader's load image.\n"
+  h << "// Generated by tools/pack from content/: where each item sits in the reader's load image, the\n"
+       "// fields of its records (offset and size), the lengths its texts are shown at.\n"
        "#pragma once\n#include <cstdint>\n\nnamespace image {\n";
   for (const auto& [name, off] : im.symbols)
     h << "inline constexpr std::uint32_t " << name << " = 0x" << std::hex << off << std::dec << ";\n";
+  for (const auto& n : im.names)
+    if (n.space.empty())
+      h << "inline constexpr std::uint32_t " << n.name << " = " << n.value << ";" << (n.note.empty() ? "" : "  // " + n.note) << "\n";
+  for (const std::string space : {"timer_state", "reader_state"}) {
+    h << "namespace " << space << " {\n";
+    for (const auto& n : im.names)
+      if (n.space == space)
+        h << "inline constexpr std::uint32_t " << n.name << " = " << n.value << ";" << (n.note.empty() ? "" : "  // " + n.note) << "\n";
+    h << "}  // namespace " << space << "\n";
+  }
   h << "inline constexpr std::uint32_t kImageParagraphs = " << im.bytes.size() / 16 << ";\n";
   h << "inline constexpr int kFrameCount = " << c.frames.size() << ";\n";
   h << "extern const unsigned char kBytes[" << im.bytes.size() << "];\n";
