@@ -125,7 +125,6 @@ u8 Dos::run(const Executable& exe) {
   r.ds = r.es = psp_;
   r.ss = static_cast<u16>(load + exe.stack_segment);
   r.sp = exe.stack_pointer;
-  running_ = true;
   u8 code = 0;
   try {
     m_.jump_far({static_cast<u16>(load), exe.entry}, r);
@@ -133,11 +132,9 @@ u8 Dos::run(const Executable& exe) {
   } catch (const ProgramExit& e) {
     code = e.code;
   } catch (...) {
-    running_ = false;
     close_all();
     throw;
   }
-  running_ = false;
   close_all();
   return code;
 }

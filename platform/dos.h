@@ -74,7 +74,6 @@ class Dos {
 
   u16 psp_segment() const { return psp_; }
   u16 load_segment() const { return static_cast<u16>(psp_ + 0x10); }
-  bool running() const { return running_; }
 
   void int21(pc::Regs& r);
 
@@ -94,7 +93,6 @@ class Dos {
   std::vector<OpenFile> files_;  // handle 5 is files_[0]
   std::uint64_t written_total_ = 0;
   u16 psp_ = kFirstFreeSeg;
-  bool running_ = false;
 };
 
 }  // namespace platform

@@ -70,8 +70,6 @@ class RealMode {
   // port 3DAh would: while in a retrace, until it ends, then until the next one begins.
   void wait_retrace() { m_.wait_until(m_.vga.next_retrace_start(m_.now())); }
 
-  pc::Machine& machine() { return m_; }
-
  private:
   pc::Machine& m_;
 };
