@@ -2,16 +2,15 @@
 
 #include <charconv>
 
+#include "frontends/common/keys.h"
+
 namespace term {
 
 using pc::Mod;
 
 Mod modifier_from_param(int param) {
   const int bits = param > 0 ? param - 1 : 0;
-  if (bits & 2) return Mod::alt;
-  if (bits & 4) return Mod::ctrl;
-  if (bits & 1) return Mod::shift;
-  return Mod::none;
+  return frontend::bios_modifier(bits & 1, bits & 4, bits & 2);
 }
 
 namespace {
