@@ -131,12 +131,17 @@ void Vga::write_pixels(u32 offset, u8 bit_mask, u8 colour) {
 }
 
 void Vga::draw_glyph_cell(u32 offset, const u8* glyph, u8 colour) {
+  // One word a scan line: the glyph byte in the planes of the colour, 0 in the others.
   const u32 planes = colour_planes(colour);
-  for (u32 y = 0; y < 16; ++y) {
-    u32& w = vram_[(offset + y * 80u) & 0xFFFF];
-    const u32 bits = (glyph[y] * 0x01010101u) & planes;
-    w = (colour & 0x80) ? w ^ bits : bits;
+  if (offset + 15 * 80u >= kPlaneSize) return;  // a cell past the planes' end draws nothing
+  u8 rows[16];
+  std::memcpy(rows, glyph, sizeof rows);  // a copy the stores below cannot touch
+  u32* dst = vram_.data() + offset;
+  if (colour & 0x80) {
+    for (u32 y = 0; y < 16; ++y) dst[y * 80u] ^= (rows[y] * 0x01010101u) & planes;
+    return;
   }
+  for (u32 y = 0; y < 16; ++y) dst[y * 80u] = (rows[y] * 0x01010101u) & planes;
 }
 
 void Vga::move_planes(u32 to, u32 from, u32 count) {

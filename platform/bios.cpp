@@ -353,11 +353,11 @@ void Bios::put_char(u8 ch, u8 colour, u8 row, u8 col, bool keep_attr) {
   // Graphics: the whole cell, the glyph in the colour and the rest colour 0 (or, with bit 7 of the
   // colour set, the glyph XORed into what is there).
   const u32 font = m_.vector(0x43).linear() + ch * 16u;
-  u8 glyph[16];
-  if (const u8* g = m_.plain_bytes(font, 16)) {
-    std::memcpy(glyph, g, 16);
-  } else {
-    for (u32 y = 0; y < 16; ++y) glyph[y] = m_.read8(font + y);
+  const u8* glyph = m_.plain_bytes(font, 16);
+  u8 copy[16];
+  if (!glyph) {  // glyphs in a video window: read as the processor would
+    for (u32 y = 0; y < 16; ++y) copy[y] = m_.read8(font + y);
+    glyph = copy;
   }
   m_.vga.draw_glyph_cell(row * 16u * 80u + col, glyph, colour);
 }
