@@ -50,7 +50,8 @@ class Console {
 
   // A byte from the keyboard (make code, break code or E0h) into the keyboard controller.
   void key_byte(u8 byte);
-  // One press of a key with a modifier: its make and break codes.
+  // One press of a key with a modifier: its make and break codes. A keyboard whose own buffer
+  // cannot take all of them (the machine has not read the earlier ones) drops the whole press.
   void type(KeyToken key);
   // Scripted hosts: let machine time pass, the machine running meanwhile.
   void run_for(Ticks duration);

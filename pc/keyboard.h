@@ -26,6 +26,8 @@ class KeyboardController {
   // Port 60h. True in `next_loaded` when the keyboard's next byte moved into the output buffer.
   u8 read_data(bool& next_loaded);
   u8 status() const { return full_ ? kOutputFull : 0; }
+  // How many more bytes the keyboard can take before it loses them.
+  std::size_t room() const { return kQueue - count_ + (full_ ? 0 : 1); }
   bool output_full() const { return full_; }
 
  private:

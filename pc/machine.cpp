@@ -245,7 +245,10 @@ void Host::key_wait(Console& c) {
 void Console::key_byte(u8 byte) { m_.key_byte(byte); }
 
 void Console::type(KeyToken key) {
-  for (const u8 b : key_strokes(key)) m_.key_byte(b);
+  // A press goes in whole or not at all: half of one (a Shift that never comes up) would stay.
+  const std::vector<u8> bytes = key_strokes(key);
+  if (m_.keyboard.room() < bytes.size()) return;
+  for (const u8 b : bytes) m_.key_byte(b);
 }
 
 void Console::run_for(Ticks duration) { m_.run_for(duration); }

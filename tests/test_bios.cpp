@@ -368,6 +368,22 @@ TEST(KeyboardBios, ShiftStatesFollowMakeAndBreakCodes) {
   EXPECT_EQ(r.ax(), 0x0019);  // 2, 5: character 25
 }
 
+TEST(KeyboardBios, AKeyboardThatIsNotReadDropsWholePressesOnly) {
+  pc::Host host;
+  platform::System sys(host);
+  pc::Machine& m = sys.machine;
+  m.cli();  // nothing takes the bytes in
+  for (int i = 0; i < 40; ++i) m.console().type(*pc::parse_key_token("Shift+Down"));  // 6 bytes each
+  m.sti();
+  m.run_for(1);
+  Regs r;
+  r.set_ah(0x02);
+  m.software_interrupt(0x16, r);
+  EXPECT_EQ(r.al() & 0x03, 0);                 // no Shift left down
+  EXPECT_EQ(sys.bios.keys_buffered(), 10u);    // 65 bytes of room: ten whole presses
+  EXPECT_EQ(m.in8(0x64) & 1, 0);
+}
+
 TEST(KeyboardBios, AProgramThatHooksTheKeyboardInterruptSeesEveryByte) {
   pc::Host host;
   platform::System sys(host);
