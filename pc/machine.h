@@ -54,7 +54,6 @@ class Machine {
 
   Host& host() { return *host_; }
   Console& console() { return console_; }
-  const MachineConfig& config() const { return config_; }
 
   // ---- Memory -------------------------------------------------------------------------------
   u8 read8(u32 addr) {
@@ -101,7 +100,6 @@ class Machine {
   }
 
   // ---- Processor ----------------------------------------------------------------------------
-  CpuModel cpu_model() const { return config_.cpu; }
   u16 flags() const { return flags_; }
   // POPF: which of bits 12-15 can change depends on the processor.
   void load_flags(u16 v);
