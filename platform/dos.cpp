@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hostio/files.h"
+
 namespace platform {
 
 using pc::Regs;
@@ -171,8 +173,10 @@ void Dos::int21(Regs& r) {
       if (!is_plain_83_name(name)) return fail(dos_error::kPathNotFound);
       if (host_dir() < 0) return fail(dos_error::kPathNotFound);
       if (files_.size() >= 15) return fail(dos_error::kTooManyOpenFiles);
-      const int fd = ::openat(host_dir(), host_name(name).c_str(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+      // A new file takes the name by rename, so that nothing already there is written through:
+      // an old regular file (or one more name of a file kept elsewhere) gives way, and a link,
+      // FIFO, device or folder of that name is refused.
+      const int fd = hostio::create_replacing(host_dir(), host_name(name));
       if (fd < 0) return fail(dos_error::kAccessDenied);
       files_.push_back({fd});
       r.set_ax(static_cast<u16>(5 + files_.size() - 1));
@@ -182,7 +186,10 @@ void Dos::int21(Regs& r) {
     case 0x3E: {
       const u16 h = r.bx();
       if (h < 5 || h - 5u >= files_.size() || files_[h - 5].fd < 0) return fail(dos_error::kInvalidHandle);
-      const int rc = ::close(files_[h - 5].fd);
+      // Closing flushes the file to the disk, so that a rename that follows never puts an empty
+      // file in place of a good one after a power cut.
+      const bool flushed = ::fsync(files_[h - 5].fd) == 0;
+      const int rc = ::close(files_[h - 5].fd) == 0 && flushed ? 0 : -1;
       files_[h - 5].fd = -1;
       while (!files_.empty() && files_.back().fd < 0) files_.pop_back();
       if (rc != 0) return fail(dos_error::kAccessDenied);
@@ -235,9 +242,13 @@ void Dos::int21(Regs& r) {
       const std::string from = read_asciiz(r.ds, r.dx());
       const std::string to = read_asciiz(r.es, r.di());
       if (!is_plain_83_name(from) || !is_plain_83_name(to)) return fail(dos_error::kPathNotFound);
-      if (host_dir() < 0 ||
-          ::renameat(host_dir(), host_name(from).c_str(), host_dir(), host_name(to).c_str()) != 0)
+      if (host_dir() < 0) return fail(dos_error::kPathNotFound);
+      // Only regular files are renamed and replaced: a link, FIFO, device or folder stays put.
+      if (hostio::not_regular(host_dir(), host_name(from)) || hostio::not_regular(host_dir(), host_name(to)))
+        return fail(dos_error::kAccessDenied);
+      if (::renameat(host_dir(), host_name(from).c_str(), host_dir(), host_name(to).c_str()) != 0)
         return fail(errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied);
+      hostio::sync_folder(host_dir());
       ok();
       break;
     }

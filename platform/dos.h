@@ -4,7 +4,9 @@
 //
 // Files: only plain DOS 8.3 names are accepted (no drive, no directory, no "..", no device
 // names), and every file lives in the one host directory that is the DOS current directory;
-// names are case-insensitive, as in DOS, and kept in lower case on the host.
+// names are case-insensitive, as in DOS, and kept in lower case on the host. Only regular files
+// are ever opened, replaced or written (hostio/files.h): never through a link, a FIFO, a device
+// or another hard link of the same file; closing a file flushes it to the disk.
 #pragma once
 
 #include <functional>

@@ -1,7 +1,12 @@
 // A random-key soak of the whole program on the virtual PC: random keys with random waits, the
 // reader must never stop the machine, and its state must stay in range after every key.
 //
-//   zurg_soak N [SEED]     N keys (200,000 for the long form)
+//   zurg_soak N [SEED]     types exactly N keys (1,000,000 for the long form) and prints how
+//                          many it typed
+//
+// A key counts when the program took it from the keyboard: Escape in the menu ends a run, and
+// the keys still queued for that run are never typed (a fresh machine takes the next ones).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -18,12 +23,13 @@ int main(int argc, char** argv) {
   test::TempDir dir;
   long typed = 0, runs = 0, failures = 0;
   while (typed < keys) {
+    const long queued = std::min<long>(5000, keys - typed);
     platform::SystemConfig cfg;
     cfg.dos.directory = dir.path().string();
     test::Pc p(cfg);
     ++runs;
     // Escape in the menu ends a run; start a fresh machine then.
-    for (int i = 0; i < 5000 && typed < keys; ++i, ++typed) {
+    for (long i = 0; i < queued; ++i) {
       std::string k = kKeys[rng() % (sizeof kKeys / sizeof *kKeys)];
       p.then([&, k](test::Pc& pc) mutable {
         const int sel = pc.selected(), top = pc.top_line(), count = pc.line_count();
@@ -35,6 +41,7 @@ int main(int argc, char** argv) {
         // Leaving the menu for good is rare, so that runs go deep.
         if (k == "Esc" && rng() % 8 != 0) k = "Home";
         pc.sys.machine.console().type(*pc::parse_key_token(k));
+        ++typed;
       });
     }
     try {
@@ -44,6 +51,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::printf("soak: %ld keys in %ld runs, %ld out of range\n", typed, runs, failures);
+  std::printf("soak: %ld keys typed in %ld runs, %ld out of range\n", typed, runs, failures);
   return failures == 0 ? 0 : 1;
 }

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "tests/harness.h"
 
@@ -16,15 +20,35 @@ struct Result {
   std::string out, err;
 };
 
-// Runs the zurg binary in `dir` with the given arguments (already shell-quoted).
-Result zurg(const test::TempDir& dir, const std::string& args) {
-  const std::string out = dir.file(".stdout"), err = dir.file(".stderr");
-  const std::string cmd = "cd '" + dir.path().string() + "' && '" ZURG_BINARY "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
+// Runs the zurg binary in `dir` with the given arguments (already shell-quoted), after the
+// shell commands `prelude` run in the same shell (whose process id, $$, zurg keeps). A run that
+// takes more than 20 seconds is stopped (status 124).
+Result zurg(const test::TempDir& dir, const std::string& args, const std::string& prelude = "") {
+  test::TempDir io;
+  const std::string out = io.file("stdout"), err = io.file("stderr"), script = io.file("run.sh");
+  {
+    std::ofstream sh(script);
+    sh << "cd '" << dir.path().string() << "' || exit 99\n" << prelude << "\nexec '" ZURG_BINARY "' " << args << "\n";
+  }
+  const std::string cmd = "timeout -s KILL 20 sh '" + script + "' >'" + out + "' 2>'" + err + "' </dev/null";
   const int rc = std::system(cmd.c_str());
-  Result r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, test::read_file(out), test::read_file(err)};
-  fs::remove(out);
-  fs::remove(err);
-  return r;
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, test::read_file(out), test::read_file(err)};
+}
+
+void write(const std::string& path, const std::string& text) {
+  std::ofstream o(path, std::ios::binary);
+  o << text;
+}
+
+// A message fit for a terminal: one line of printable ASCII, not too long to read.
+void expect_one_clean_line(const std::string& err, const std::string& what) {
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << what << ": " << err;
+  EXPECT_EQ(err.back(), '\n') << what;
+  EXPECT_LT(err.size(), 400u) << what;
+  for (size_t i = 0; i + 1 < err.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(err[i]);
+    ASSERT_TRUE(c >= 0x20 && c <= 0x7E) << what << ": byte " << static_cast<int>(c) << " at " << i;
+  }
 }
 
 std::vector<std::string> files_in(const test::TempDir& dir) {
@@ -105,29 +129,139 @@ TEST(Headless, MachineCheckMessageReachesStandardOutput) {
 TEST(Headless, BadInputExitsTwoNamingTheCulpritAndLeavesNoFile) {
   struct Case {
     std::string args;
-    std::string named;
+    std::string named;                                    // in the message, as it is quoted there
+    std::function<void(const test::TempDir&)> setup = {};  // files the case needs
+    std::string prelude = {};
   };
+  const std::string nul_token = std::string("Down Up\0x Enter\n", 15);
   const Case kCases[] = {
-      {"--headless --keys 'Down Upp'", "Upp"},
-      {"--headless --keys 'wait:1.5'", "wait:1.5"},
-      {"--headless --keys 'wait:'", "wait:"},
-      {"--headless --keys 'shot:'", "shot:"},
-      {"--headless --bogus", "--bogus"},
+      {"--headless --keys 'Down Upp'", "'Upp'"},
+      {"--headless --keys 'wait:1.5'", "'wait:1.5'"},
+      {"--headless --keys 'wait:'", "'wait:'"},
+      {"--headless --keys 'shot:'", "'shot:'"},
+      {"--headless --bogus", "'--bogus'"},
       {"--headless --keys", "--keys"},
-      {"--headless --cpu 186", "186"},
-      {"--headless --display 8", "8"},
-      {"--headless --keys-file nowhere.txt", "nowhere.txt"},
-      {"--headless --keys 'shot:nodir/x.png'", "nodir/x.png"},
-      {"--headless --state nodir/s.json", "nodir/s.json"},
-      {"--headless --keys 'wait:10 shot:ok.png Sideways'", "Sideways"},
+      {"--headless --cpu 186", "'186'"},
+      {"--headless --display 8", "'8'"},
+      {"--headless --keys-file nowhere.txt", "'nowhere.txt'"},
+      {"--headless --keys 'shot:nodir/x.png'", "'nodir/x.png'"},
+      {"--headless --state nodir/s.json", "'nodir/s.json'"},
+      {"--headless --keys 'wait:10 shot:ok.png Sideways'", "'Sideways'"},
+      // Keys files that are not a small regular file.
+      {"--headless --keys-file sub", "'sub': it is a folder", [](auto& d) { fs::create_directory(d.file("sub")); }},
+      {"--headless --keys-file /dev/zero", "'/dev/zero': it is a character device"},
+      {"--headless --keys-file fifo", "'fifo': it is a FIFO", [](auto& d) { ::mkfifo(d.file("fifo").c_str(), 0600); }},
+      {"--headless --keys-file sparse", "1073741824 bytes",
+       [](auto& d) { fs::resize_file((write(d.file("sparse"), ""), d.file("sparse")), 1u << 30); }},
+      {"--headless --keys-file big", "4194305 bytes",
+       [](auto& d) { write(d.file("big"), std::string((4u << 20) + 1, ' ')); }},
+      // Culprits that would cut the message, steer the terminal or flood it.
+      {"--headless --keys-file nul", "'Up\\x00x'", [&](auto& d) { write(d.file("nul"), nul_token); }},
+      {"--headless --keys \"$(printf 'Down \\033]0;owned\\007')\"", "'\\x1b]0;owned\\x07'"},
+      {"--headless --cpu \"$(printf '\\033[2J')\"", "'\\x1b[2J'"},
+      {"--headless --keys \"Down $(head -c 100000 /dev/zero | tr '\\0' x)\"", "... (100000 bytes)"},
+      {"--headless --keys-file long", "... (3000000 bytes)",
+       [](auto& d) { write(d.file("long"), "Down " + std::string(3000000, 'q') + "\n"); }},
   };
   for (const auto& c : kCases) {
     test::TempDir dir;
-    const Result r = zurg(dir, c.args);
+    if (c.setup) c.setup(dir);
+    const auto before = files_in(dir);
+    const Result r = zurg(dir, c.args, c.prelude);
     EXPECT_EQ(r.status, 2) << c.args;
-    EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << ": " << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_TRUE(files_in(dir).empty()) << c.args;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << ": " << r.err.substr(0, 300);
+    expect_one_clean_line(r.err, c.args);
+    EXPECT_EQ(files_in(dir), before) << c.args;
+  }
+}
+
+// Every file the launcher and the program write, in a folder someone else prepared: nothing
+// outside the folder is written, nothing but a regular file is replaced, a size limit is a
+// failed write that is reported, and nothing is left half-written.
+TEST(Headless, HostileFoldersNeverRedirectAWrite) {
+  struct Case {
+    const char* what;
+    std::string args;
+    std::string prelude;  // shell commands run in the folder first; $$ is zurg's process id
+    int status;
+    std::string named;  // in the one-line message when the status is 2
+    std::function<void(const test::TempDir&, const std::string& victim)> check;
+  };
+  const std::string article0(reinterpret_cast<const char*>(test::stored_article(0).data()), test::stored_article(0).size());
+  auto untouched = [](const std::string& victim) { EXPECT_EQ(test::read_file(victim), "precious\n"); };
+  auto kind = [](const std::string& p) { return fs::symlink_status(p).type(); };
+  const Case kCases[] = {
+      {"a link planted at the temporary's old name (state)", "--headless --state s.json", "ln -s \"$VICTIM\" s.json.tmp$$", 0, "",
+       [&](auto& d, auto& v) {
+         untouched(v);
+         EXPECT_EQ(kind(d.file("s.json")), fs::file_type::regular);
+         EXPECT_EQ(test::read_file(d.file("s.json")).rfind("{\"exited\": ", 0), 0u);
+         EXPECT_EQ(files_in(d).size(), 2u);  // the planted link and the state
+       }},
+      {"a link planted at the temporary's old name (shot)", "--headless --keys 'shot:a.png'", "ln -s \"$VICTIM\" a.png.tmp$$", 0, "",
+       [&](auto& d, auto& v) {
+         untouched(v);
+         EXPECT_EQ(kind(d.file("a.png")), fs::file_type::regular);
+         EXPECT_EQ(test::read_file(d.file("a.png")).substr(1, 3), "PNG");
+         EXPECT_EQ(files_in(d).size(), 2u);
+       }},
+      {"a FIFO as the state file", "--headless --state s.json", "mkfifo s.json", 2, "'s.json': it is a FIFO",
+       [&](auto& d, auto&) { EXPECT_EQ(kind(d.file("s.json")), fs::file_type::fifo); }},
+      {"a device as the state file", "--headless --state /dev/null", "", 2, "'/dev/null': it is a character device",
+       [&](auto&, auto&) { EXPECT_EQ(kind("/dev/null"), fs::file_type::character); }},
+      {"a FIFO named in the script", "--headless --keys 'wait:10 state:s.json'", "mkfifo s.json", 2, "'s.json': it is a FIFO",
+       [&](auto& d, auto&) { EXPECT_EQ(kind(d.file("s.json")), fs::file_type::fifo); }},
+      {"a link as the screenshot", "--headless --keys 'shot:a.png'", "ln -s \"$VICTIM\" a.png", 2, "'a.png': it is a symbolic link",
+       [&](auto& d, auto& v) {
+         untouched(v);
+         EXPECT_EQ(kind(d.file("a.png")), fs::file_type::symlink);
+       }},
+      {"a file-size limit on a screenshot", "--headless --keys 'shot:a.png'", "ulimit -f 4", 2, "'a.png': File too large",
+       [&](auto& d, auto&) { EXPECT_TRUE(files_in(d).empty()); }},
+      {"F1 with a FIFO as the temporary", "--headless --keys 'Enter F1 Esc Esc'", "mkfifo zurg02_0.\\$\\$\\$", 0, "",
+       [&](auto& d, auto&) {
+         EXPECT_EQ(kind(d.file("zurg02_0.$$$")), fs::file_type::fifo);
+         EXPECT_FALSE(fs::exists(d.file("zurg02_0.txt")));
+       }},
+      {"F1 with the temporary a hard link of a file elsewhere", "--headless --keys 'Enter F1 Esc Esc'",
+       "ln \"$VICTIM\" zurg02_0.\\$\\$\\$", 0, "",
+       [&](auto& d, auto& v) {
+         untouched(v);
+         EXPECT_FALSE(fs::exists(d.file("zurg02_0.$$$")));
+         EXPECT_EQ(test::read_file(d.file("zurg02_0.txt")), article0);
+       }},
+      {"F1 with a FIFO as the saved file", "--headless --keys 'Enter F1 Esc Esc'", "mkfifo zurg02_0.txt", 0, "",
+       [&](auto& d, auto&) {
+         EXPECT_EQ(kind(d.file("zurg02_0.txt")), fs::file_type::fifo);
+         EXPECT_FALSE(fs::exists(d.file("zurg02_0.$$$")));
+       }},
+      {"F1 under a file-size limit", "--headless --keys 'Enter F1' --state s.json",
+       "printf 'old\\n' > zurg02_0.txt; ulimit -f 2", 0, "",
+       [&](auto& d, auto&) {
+         EXPECT_EQ(test::read_file(d.file("zurg02_0.txt")), "old\n");
+         EXPECT_EQ(files_in(d), (std::vector<std::string>{"s.json", "zurg02_0.txt"}));
+         // The run went on after the failed save: the bell rang and the machine is still on.
+         const std::string j = test::read_file(d.file("s.json"));
+         EXPECT_NE(j.find("\"exited\": false"), std::string::npos) << j;
+         EXPECT_NE(j.find("\"bells\": 1"), std::string::npos) << j;
+       }},
+  };
+  ASSERT_GE(article0.size(), 1800u);  // more than the 1,024 bytes the limit above lets through
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir, elsewhere;
+    const std::string victim = elsewhere.file("victim");
+    write(victim, "precious\n");
+    const Result r = zurg(dir, c.args, "VICTIM='" + victim + "'\n" + c.prelude);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+      expect_one_clean_line(r.err, c.what);
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+    for (const auto& n : files_in(dir)) EXPECT_NE(n.rfind(".zurg-", 0), 0u) << "left behind: " << n;
+    c.check(dir, victim);
   }
 }
 

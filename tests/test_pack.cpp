@@ -5,6 +5,7 @@
 
 #include "tests/harness.h"
 #include "tools/pack/content_source.h"
+#include "tools/pack/image.h"
 
 namespace {
 
@@ -81,12 +82,19 @@ TEST(Pack, DefectsAreReportedWithFileAndLine) {
       {"articles/3-x.txt", article_text("A title long enough", long_article), "content/articles/3-x.txt:", "800"},
       {"articles/3-x.txt", article_text("A title long enough", huge_article), "content/articles/3-x.txt:", "65,536"},
       {"articles/3-x.txt", article_text("Costs $5 a copy"), "content/articles/3-x.txt:1:", "$"},
-      {"articles/3-x.txt", article_text(std::string(41, 't')), "content/articles/3-x.txt:1:", "column"},
+      {"articles/3-x.txt", article_text(std::string(38, 't')), "content/articles/3-x.txt:1:", "38 characters, not 17 to 37"},
+      {"articles/3-x.txt", article_text(std::string(16, 't')), "content/articles/3-x.txt:1:", "16 characters, not 17 to 37"},
+      {"articles/3-x.txt", article_text(""), "content/articles/3-x.txt:1:", "0 characters"},
       {"articles/3-x.txt",
-       "title: A fine title\nbyline: " + std::string(35, 'b') + "\ntitle_field: |Title           |\nbyline_field: |S               |\n---\n",
-       "content/articles/3-x.txt:2:", "column"},
+       "title: A fine title indeed\nbyline: " + std::string(23, 'b') + "\ntitle_field: |Title           |\nbyline_field: |S               |\n---\n",
+       "content/articles/3-x.txt:2:", "23 characters, not 9 to 22"},
       {"articles/3-x.txt",
-       "title: A fine title\nbyline: by me\ntitle_field: |Title          |\nbyline_field: |S               |\n---\n",
+       "title: A fine title indeed\nbyline: by me me\ntitle_field: |Title           |\nbyline_field: |S               |\n---\n",
+       "content/articles/3-x.txt:2:", "8 characters, not 9 to 22"},
+      {"articles/3-x.txt", article_text("A title long enough", std::string(78, 'o') + "\n" + std::string(79, 'o') + "\n"),
+       "content/articles/3-x.txt:7:", "79 characters, at most 78"},
+      {"articles/3-x.txt",
+       "title: A fine title indeed\nbyline: by Somebody\ntitle_field: |Title          |\nbyline_field: |S               |\n---\n",
        "content/articles/3-x.txt:3:", "15 characters"},
       {"scroller.txt", "|     ZuRG       |\n|short|\n", "content/scroller.txt:2:", "16"},
       {"scroller.txt", "|     ZuRG       |\n|$ starts badly  |\n", "content/scroller.txt:2:", "$"},
@@ -118,13 +126,59 @@ TEST(Pack, DefectsAreReportedWithFileAndLine) {
 TEST(Pack, TheBuildToolStopsWithTheMessage) {
   test::TempDir d, out;
   make_content(d.path());
-  write(d.path() / "articles" / "5-x.txt", article_text("Short"));  // fine: only the test facts want 17+
   EXPECT_EQ(std::system(("'" ZURG_PACK "' content '" + d.path().string() + "' '" + out.path().string() + "' 2>/dev/null").c_str()), 0);
   write(d.path() / "articles" / "5-x.txt", article_text("Bad $ title"));
   const std::string err = out.file("err.txt");
   const int rc = std::system(("'" ZURG_PACK "' content '" + d.path().string() + "' '" + out.path().string() + "' 2>'" + err + "'").c_str());
   EXPECT_NE(rc, 0);
   EXPECT_EQ(test::read_file(err).rfind("content/articles/5-x.txt:1:", 0), 0u) << test::read_file(err);
+}
+
+// An issue whose articles each fit but whose image, with the line buffer behind it, does not fit
+// in the memory DOS leaves: the build stops at the article that makes it too big.
+TEST(Pack, AnIssueTooBigForMemoryStopsTheBuild) {
+  test::TempDir d, out;
+  make_content(d.path());
+  std::string body;
+  for (int i = 0; i < 794; ++i) body += std::string(78, 'm') + "\n";
+  for (int i = 0; i < 10; ++i) write(d.path() / "articles" / (std::to_string(i) + "-x.txt"), article_text("A title long enough", body));
+  const pack::Content c = pack::read_content(d.path());  // every article on its own is fine
+  EXPECT_EQ(c.articles[0].lines, 795);
+  try {
+    pack::build(c);
+    ADD_FAILURE() << "a too big issue was packed";
+  } catch (const pack::ContentError& e) {
+    const std::string msg = e.what();
+    // Eight articles of 63,520 bytes fit after the tables; the ninth does not.
+    EXPECT_EQ(msg.rfind("content/articles/8-x.txt:1:", 0), 0u) << msg;
+    EXPECT_NE(msg.find(std::to_string(pack::kMaxImageBytes)), std::string::npos) << msg;
+  }
+  EXPECT_EQ(pack::kMaxImageBytes, 655360u - 65536u - 256u - 64000u);
+  const std::string err = out.file("err.txt");
+  EXPECT_NE(std::system(("'" ZURG_PACK "' content '" + d.path().string() + "' '" + out.path().string() + "' 2>'" + err + "'").c_str()), 0);
+  EXPECT_EQ(test::read_file(err).rfind("content/articles/8-x.txt:1:", 0), 0u) << test::read_file(err);
+  EXPECT_FALSE(fs::exists(out.file("image.cpp")));
+
+  // With eight of them the issue is accepted, and it loads: DOS gives the program a block that
+  // holds the image and the line buffer behind it.
+  for (int i = 8; i < 10; ++i) write(d.path() / "articles" / (std::to_string(i) + "-x.txt"), article_text());
+  const pack::Image im = pack::build(pack::read_content(d.path()));
+  EXPECT_GT(im.bytes.size() + pack::kLineBufferBytes, 500000u);
+  struct Quiet : pc::Host {} host;
+  platform::System sys(host);
+  platform::Executable exe;
+  exe.image = im.bytes;
+  exe.relocations = im.relocations;
+  bool room = false;
+  exe.code = {{0, [&](platform::RealMode& cpu, pc::Regs& r) {
+                 const std::uint32_t block_end = cpu.read16(r.ds, 2);
+                 room = r.cs + (im.bytes.size() + 15) / 16 + pack::kLineBufferBytes / 16 <= block_end;
+                 pc::Regs t;
+                 t.set_ax(0x4C00);
+                 cpu.intr(0x21, t);
+               }}};
+  ASSERT_TRUE(sys.run(exe));
+  EXPECT_TRUE(room);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The reader from start-up to shutdown on the virtual PC: the machine check, the menu, the
 // viewer, saving and the exit screen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -334,10 +335,11 @@ TEST(Saving, WritesTheStoredBytesUpToTheTerminatorAndRings) {
 TEST(Saving, AFailedSaveLeavesTheOlderFileAndSaysSo) {
   struct Case {
     const char* what;
-    bool block_temp;  // a folder in the temporary's place: the create fails
+    const char* blocker;  // what takes the temporary's place, so that the create fails
     std::optional<std::uint64_t> disk_free;
   };
-  for (const Case c : {Case{"create fails", true, std::nullopt}, Case{"disk full", false, 100}}) {
+  for (const Case c : {Case{"a folder at the temporary", "folder", std::nullopt}, Case{"disk full", nullptr, 100},
+                       Case{"a FIFO at the temporary", "fifo", std::nullopt}}) {
     SCOPED_TRACE(c.what);
     test::TempDir dir;
     const std::string old = "an older copy\r\n";
@@ -346,7 +348,10 @@ TEST(Saving, AFailedSaveLeavesTheOlderFileAndSaysSo) {
       std::fputs(old.c_str(), f);
       std::fclose(f);
     }
-    if (c.block_temp) std::filesystem::create_directory(dir.file("zurg02_0.$$$"));
+    if (c.blocker && std::string(c.blocker) == "folder") std::filesystem::create_directory(dir.file("zurg02_0.$$$"));
+    if (c.blocker && std::string(c.blocker) == "fifo") {
+      ASSERT_EQ(::mkfifo(dir.file("zurg02_0.$$$").c_str(), 0600), 0);
+    }
     platform::SystemConfig cfg;
     cfg.dos.directory = dir.path().string();
     cfg.dos.disk_free = c.disk_free;
@@ -367,6 +372,26 @@ TEST(Saving, AFailedSaveLeavesTheOlderFileAndSaysSo) {
     EXPECT_EQ(p.bells_heard, 1);
     EXPECT_FALSE(std::filesystem::is_regular_file(dir.file("zurg02_0.$$$")));
   }
+}
+
+TEST(Saving, AHardLinkAtTheTemporaryIsReplacedNotWrittenThrough) {
+  test::TempDir dir, elsewhere;
+  {
+    std::FILE* f = std::fopen(elsewhere.file("other.txt").c_str(), "wb");
+    std::fputs("someone else's\n", f);
+    std::fclose(f);
+  }
+  std::filesystem::create_hard_link(elsewhere.file("other.txt"), dir.file("zurg02_0.$$$"));
+  platform::SystemConfig cfg;
+  cfg.dos.directory = dir.path().string();
+  Pc p(cfg);
+  p.keys("Enter F1");
+  p.then([](Pc& p) { EXPECT_EQ(p.text_at(28, 0, 42), std::string(42, ' ')); });  // no failure shown
+  p.run();
+  EXPECT_EQ(test::read_file(elsewhere.file("other.txt")), "someone else's\n");
+  const auto want = test::stored_article(0);
+  EXPECT_EQ(test::read_file(dir.file("zurg02_0.txt")), std::string(want.begin(), want.end()));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("zurg02_0.$$$")));
 }
 
 TEST(Shutdown, EscapeInTheMenuEndsInTheExitScreen) {

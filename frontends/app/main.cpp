@@ -3,14 +3,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "frontends/app/keys_file.h"
 #include "frontends/app/launcher.h"
 #include "frontends/headless/headless.h"
+#include "hostio/files.h"
+#include "hostio/quote.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ constexpr const char* kUsage =
     "                       Down Left Right Home End PgUp PgDn Ins Del Tab Space Backspace a-z\n"
     "                       0-9 Kp0-Kp9, optionally Shift+, Ctrl+ or Alt+), wait:MS, shot:FILE.png,\n"
     "                       state:FILE.json\n"
-    "  --keys-file FILE     the same tokens from a file\n"
+    "  --keys-file FILE     the same tokens from a regular file of at most 4 MiB; lines\n"
+    "                       whose first non-blank character is # are comments\n"
     "  --state FILE         write the machine state as JSON at the very end\n"
     "\n"
     "window and terminal:\n"
@@ -57,26 +58,10 @@ struct Usage : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw headless::UsageError("cannot read keys file '" + path + "'");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw headless::UsageError("cannot read keys file '" + path + "'");
-  // Lines starting with '#' are comments in a keys file.
-  std::string out, line;
-  std::istringstream lines(ss.str());
-  while (std::getline(lines, line)) {
-    const auto first = line.find_first_not_of(" \t\r");
-    if (first != std::string::npos && line[first] == '#') continue;
-    out += line + "\n";
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  hostio::ignore_file_size_signal();
   std::vector<std::string> args(argv + 1, argv + argc);
   launcher::Settings s;
   enum class Frontend { automatic, window, terminal, headless } fe = Frontend::automatic;
@@ -108,7 +93,7 @@ int main(int argc, char** argv) {
         have_keys = true;
       } else if (a == "--keys-file") {
         if (have_keys) throw Usage("--keys and --keys-file given more than once");
-        keys_text = read_file(value("a file name"));
+        keys_text = launcher::read_keys_file(value("a file name"));
         have_keys = true;
       } else if (a == "--state") {
         state_file = value("a file name");
@@ -118,7 +103,7 @@ int main(int argc, char** argv) {
         else if (v == "286") s.config.machine.cpu = pc::CpuModel::i286;
         else if (v == "386") s.config.machine.cpu = pc::CpuModel::i386;
         else if (v == "486") s.config.machine.cpu = pc::CpuModel::i486;
-        else throw Usage("unknown --cpu '" + v + "': expected 8086, 286, 386 or 486");
+        else throw Usage("unknown --cpu " + hostio::quoted(v) + ": expected 8086, 286, 386 or 486");
       } else if (a == "--display") {
         const std::string v = value("a display code (two hex digits) or none");
         if (v == "none") {
@@ -127,7 +112,7 @@ int main(int argc, char** argv) {
           unsigned code = 0;
           if (v.size() != 2 || std::sscanf(v.c_str(), "%2x", &code) != 1 ||
               v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            throw Usage("bad --display '" + v + "': expected two hex digits such as 08, or none");
+            throw Usage("bad --display " + hostio::quoted(v) + ": expected two hex digits such as 08, or none");
           s.config.bios.display_code = static_cast<pc::u8>(code);
         }
       } else if (a == "--mute") {
@@ -138,10 +123,10 @@ int main(int argc, char** argv) {
         const std::string v = value("a whole number");
         int n = 0;
         if (std::sscanf(v.c_str(), "%d", &n) != 1 || n < 1 || n > 16 || std::to_string(n) != v)
-          throw Usage("bad --scale '" + v + "': expected a whole number from 1 to 16");
+          throw Usage("bad --scale " + hostio::quoted(v) + ": expected a whole number from 1 to 16");
         s.scale = n;
       } else {
-        throw Usage("unknown option '" + a + "'");
+        throw Usage("unknown option " + hostio::quoted(a));
       }
     }
     if (fe != Frontend::headless && (have_keys || state_file))

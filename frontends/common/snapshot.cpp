@@ -1,11 +1,10 @@
 #include "frontends/common/snapshot.h"
 
 #include <png.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+#include "hostio/quote.h"
 
 namespace frontend {
 
@@ -20,33 +19,22 @@ Rgb displayed_frame(const pc::Frame& f) {
 
 namespace {
 
-std::string temp_name(const std::string& path) { return path + ".tmp" + std::to_string(::getpid()); }
-
-bool finish(const std::string& tmp, const std::string& path, std::string& error) {
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    error = path + ": " + std::strerror(errno);
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+void png_to_string(png_structp png, png_bytep data, png_size_t n) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
 }
+void png_no_flush(png_structp) {}
 
 }  // namespace
 
-bool write_png(const std::string& path, const Rgb& frame, std::string& error) {
-  const std::string tmp = temp_name(path);
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
+bool write_png(const std::string& path, const Rgb& frame, std::string& error, hostio::Existing existing) {
+  std::string bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   std::vector<png_byte> row(static_cast<size_t>(frame.width) * 3);
   volatile bool ok = png && info;
   if (ok && setjmp(png_jmpbuf(png))) ok = false;
   if (ok) {
-    png_init_io(png, f);
+    png_set_write_fn(png, &bytes, png_to_string, png_no_flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -62,29 +50,15 @@ bool write_png(const std::string& path, const Rgb& frame, std::string& error) {
     png_write_end(png, nullptr);
   }
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) ok = false;
   if (!ok) {
-    error = path + ": the PNG could not be written";
-    std::remove(tmp.c_str());
+    error = "cannot write " + hostio::quoted(path) + ": the PNG could not be made";
     return false;
   }
-  return finish(tmp, path, error);
+  return hostio::write_file(path, bytes, error, existing);
 }
 
 bool write_text_file(const std::string& path, const std::string& text, std::string& error) {
-  const std::string tmp = temp_name(path);
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !wrote) {
-    error = path + ": could not be written";
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return finish(tmp, path, error);
+  return hostio::write_file(path, text, error);
 }
 
 namespace {

@@ -1,11 +1,12 @@
 // What a frontend can record of the machine: the displayed frame as a PNG, and the machine's
-// state as one JSON object. Files are written to a temporary name and renamed into place, so a
-// failed write leaves no partial file behind.
+// state as one JSON object. Files are written as hostio/files.h writes every file: through a
+// fresh temporary renamed into place, never through anything planted at the name.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "hostio/files.h"
 #include "pc/host.h"
 
 namespace frontend {
@@ -18,8 +19,9 @@ struct Rgb {
 // The frame as the monitor shows it: each pixel's colour index through the 16 colours in effect.
 Rgb displayed_frame(const pc::Frame& f);
 
-// Both return false (and set `error`) when the file cannot be written.
-bool write_png(const std::string& path, const Rgb& frame, std::string& error);
+// Both return false (and set `error`, one line naming the file) when the file cannot be written.
+bool write_png(const std::string& path, const Rgb& frame, std::string& error,
+               hostio::Existing existing = hostio::Existing::replace);
 bool write_text_file(const std::string& path, const std::string& text, std::string& error);
 
 std::string state_json(const pc::MachineState& s);

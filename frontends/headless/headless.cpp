@@ -1,12 +1,11 @@
 #include "frontends/headless/headless.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <charconv>
-#include <filesystem>
 
 #include "frontends/common/snapshot.h"
+#include "hostio/files.h"
+#include "hostio/quote.h"
 
 namespace headless {
 
@@ -26,17 +25,17 @@ std::vector<Token> parse_script(const std::string& text) {
       unsigned long long ms = 0;
       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
       if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || ms > 86'400'000ull * 365)
-        throw UsageError("bad wait token '" + tok + "': expected wait:MS with MS a whole number of milliseconds");
+        throw UsageError("bad wait token " + hostio::quoted(tok) + ": expected wait:MS with MS a whole number of milliseconds");
       out.push_back({Token::Kind::wait, {nullptr, pc::Mod::none}, pc::ms_to_ticks(ms), {}});
     } else if (with_prefix("shot:") || with_prefix("state:")) {
       const bool shot = with_prefix("shot:");
       const std::string path = tok.substr(shot ? 5 : 6);
-      if (path.empty()) throw UsageError("'" + tok + "' names no file");
+      if (path.empty()) throw UsageError(hostio::quoted(tok) + " names no file");
       out.push_back({shot ? Token::Kind::shot : Token::Kind::state, {nullptr, pc::Mod::none}, 0, path});
     } else if (auto key = pc::parse_key_token(tok)) {
       out.push_back({Token::Kind::key, *key, 0, {}});
     } else {
-      throw UsageError("unknown token '" + tok + "' in the key script");
+      throw UsageError("unknown token " + hostio::quoted(tok) + " in the key script");
     }
   }
   return out;
@@ -44,14 +43,10 @@ std::vector<Token> parse_script(const std::string& text) {
 
 namespace {
 
+// Outputs are checked before the run, so that a bad one stops it before any file is written.
 void check_writable(const std::string& path) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::path(path).parent_path();
-  if (dir.empty()) dir = ".";
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec) || ::access(dir.c_str(), W_OK) != 0)
-    throw UsageError("cannot write '" + path + "': its folder is missing or not writable");
-  if (fs::is_directory(path, ec)) throw UsageError("cannot write '" + path + "': it is a folder");
+  std::string error;
+  if (!hostio::check_writable(path, error)) throw UsageError(error);
 }
 
 class ScriptHost : public pc::Host {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The window under a virtual X server with SDL's X11 driver: it shows the menu as the headless
 run draws it, the second article after Down and Enter, saves a screenshot on F12, and ends with
-status 0 when it is closed or sent SIGTERM.
+status 0 when it is closed or sent SIGTERM, and ends at a second SIGTERM when its display
+server is frozen.
 
 usage: window_test.py ZURG XHELPER"""
 import os
@@ -10,6 +11,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fetest import Failure, check, poll, read_png, read_ppm, run_main  # noqa: E402
@@ -68,6 +70,7 @@ def test():
     env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={supp}", "print_suppressions=0"]))
     env.pop("WAYLAND_DISPLAY", None)
     procs = []
+    frozen = False
     try:
         def start(*args):
             p = subprocess.Popen([ZURG, *args], cwd=tmp, env=env, stdout=subprocess.PIPE,
@@ -121,8 +124,30 @@ def test():
         p.send_signal(signal.SIGTERM)
         rc = p.wait(timeout=5)
         check(rc == 0, f"SIGTERM gave status {rc}")
+
+        # A frozen display server: the window is stuck talking to it, and the first SIGTERM cannot
+        # be acted on; the second ends the process at once.
+        p = start("--window", "--scale", "1")
+        wid = poll("the window again", window_id)
+        poll("the menu again", lambda: shows(wid, menu))
+        xvfb.send_signal(signal.SIGSTOP)
+        frozen = True
+        time.sleep(0.5)
+        p.send_signal(signal.SIGTERM)
+        time.sleep(1.0)
+        check(p.poll() is None, "the window ended at the first signal with its display frozen")
+        p.send_signal(signal.SIGTERM)
+        try:
+            rc = p.wait(timeout=2)
+        except subprocess.TimeoutExpired:
+            raise Failure("a second SIGTERM did not end the window with its display frozen")
+        check(rc == 128 + signal.SIGTERM, f"the second SIGTERM gave status {rc}")
+        xvfb.send_signal(signal.SIGCONT)
+        frozen = False
         print((tmp / "zurg.err").read_text(), end="")
     finally:
+        if frozen:
+            xvfb.send_signal(signal.SIGCONT)
         for p in procs:
             if p.poll() is None:
                 p.kill()

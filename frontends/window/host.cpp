@@ -121,18 +121,22 @@ void WindowHost::set_icon(const pc::Frame& f) {
 }
 
 void WindowHost::screenshot() {
-  std::string name;
+  if (!last_frame_) return;
+  // The first free name: the file takes it only if nothing has it by then, so an existing file
+  // (or anything else planted there) is never replaced.
+  const frontend::Rgb frame = frontend::displayed_frame(*last_frame_);
+  std::string name, error = "no zurg-screen-N.png name is free";
   for (int n = 1; n < 100000; ++n) {
     name = "zurg-screen-" + std::to_string(n) + ".png";
     struct stat st {};
-    if (::stat(name.c_str(), &st) != 0 && errno == ENOENT) break;
+    if (::lstat(name.c_str(), &st) == 0 || errno != ENOENT) continue;
+    if (frontend::write_png(name, frame, error, hostio::Existing::keep)) {
+      std::fprintf(stderr, "zurg: saved %s\n", name.c_str());
+      return;
+    }
+    if (::lstat(name.c_str(), &st) != 0) break;  // failed for another reason than the name
   }
-  std::string error;
-  if (!last_frame_) return;
-  if (frontend::write_png(name, frontend::displayed_frame(*last_frame_), error))
-    std::fprintf(stderr, "zurg: saved %s\n", name.c_str());
-  else
-    std::fprintf(stderr, "zurg: cannot save the screen: %s\n", error.c_str());
+  std::fprintf(stderr, "zurg: cannot save the screen: %s\n", error.c_str());
 }
 
 }  // namespace window

@@ -10,19 +10,24 @@
 
 #include "frontends/app/run_reader.h"
 #include "frontends/window/icon.h"
+#include "hostio/files.h"
 
 namespace {
 
-bool write_rgba_png(const std::string& path, const std::vector<pc::u32>& px, int size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+void png_to_string(png_structp png, png_bytep data, png_size_t n) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
+}
+void png_no_flush(png_structp) {}
+
+bool write_rgba_png(const std::string& path, const std::vector<pc::u32>& px, int size, std::string& error) {
+  std::string bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   volatile bool ok = png && info;
   std::vector<png_byte> row(static_cast<size_t>(size) * 4);
   if (ok && setjmp(png_jmpbuf(png))) ok = false;
   if (ok) {
-    png_init_io(png, f);
+    png_set_write_fn(png, &bytes, png_to_string, png_no_flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8, PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -40,8 +45,11 @@ bool write_rgba_png(const std::string& path, const std::vector<pc::u32>& px, int
     png_write_end(png, nullptr);
   }
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) ok = false;
-  return ok;
+  if (!ok) {
+    error = "cannot make the PNG for " + path;
+    return false;
+  }
+  return hostio::write_file(path, bytes, error);
 }
 
 }  // namespace
@@ -72,8 +80,9 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const int size = std::stoi(argv[i]);
     const std::string path = std::string(argv[1]) + "/zurg-" + std::to_string(size) + ".png";
-    if (!write_rgba_png(path, window::logo_icon(host.indices.data(), host.palette, size), size)) {
-      std::fprintf(stderr, "zurg_make_icon: cannot write %s\n", path.c_str());
+    std::string error;
+    if (!write_rgba_png(path, window::logo_icon(host.indices.data(), host.palette, size), size, error)) {
+      std::fprintf(stderr, "zurg_make_icon: %s\n", error.c_str());
       return 1;
     }
   }

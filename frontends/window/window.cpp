@@ -5,6 +5,8 @@
 // always under a virtual X server) the window's own surface, updating only the changed
 // rectangles, which costs next to nothing while the menu waits. ZURG_RENDERER=software or gpu
 // forces one or the other.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +21,24 @@ namespace window {
 
 namespace {
 
-void on_stop_signal(int) { g_stop = 1; }
+// SIGINT, SIGTERM and SIGHUP switch the machine off at its next wait. A second one is answered
+// at once, even when the display server has frozen and the frontend is stuck talking to it:
+// there is nothing of the host's to put back (the window goes with the connection), so the
+// process says so and ends.
+void on_stop_signal(int sig) {
+  if (g_stop) {
+    static const char kMsg[] = "zurg: stopped at the second signal\n";
+    (void)!::write(2, kMsg, sizeof kMsg - 1);
+    ::_exit(128 + sig);
+  }
+  g_stop = 1;
+}
+void install_stop_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
 
 struct SdlSession {
   ~SdlSession() { sdl().SDL_Quit(); }
@@ -63,10 +82,7 @@ int run(const launcher::Settings& s) {
     std::fputs("zurg: cannot open a window: no display server answered (is DISPLAY or WAYLAND_DISPLAY right?)\n", stderr);
     return 1;
   }
-  struct sigaction sa {};
-  sa.sa_handler = on_stop_signal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+  install_stop_signals();
 
   int scale = s.scale;
   if (scale == 0) {

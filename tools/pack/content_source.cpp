@@ -10,6 +10,11 @@ namespace pack {
 
 namespace fs = std::filesystem;
 
+// The documented limits keep titles and bylines inside the room the menu has for them, and a
+// line of text with its CR inside the viewer's columns.
+static_assert(kTitleMax <= layout::kTitleRoom && kBylineMax <= layout::kBylineRoom);
+static_assert(kLineMax + 1 < layout::kColumns);
+
 namespace {
 
 struct Lines {
@@ -86,14 +91,14 @@ Article read_article(const fs::path& p, const std::string& shown) {
   }
   a.title = v[0];
   a.byline = v[1];
-  if (a.title.empty()) fail(shown, 1, "the title is empty");
-  if (a.byline.empty()) fail(shown, 2, "the byline is empty");
   if (a.title.find('$') != std::string::npos) fail(shown, 1, "the title holds \"$\", which ends a menu string");
   if (a.byline.find('$') != std::string::npos) fail(shown, 2, "the byline holds \"$\", which ends a menu string");
-  if (a.title.size() > layout::kTitleRoom)
-    fail(shown, 1, "the title has " + std::to_string(a.title.size()) + " characters and would run past its column (at most " + std::to_string(layout::kTitleRoom) + ")");
-  if (a.byline.size() > layout::kBylineRoom)
-    fail(shown, 2, "the byline has " + std::to_string(a.byline.size()) + " characters and would run past its column (at most " + std::to_string(layout::kBylineRoom) + ")");
+  if (a.title.size() < kTitleMin || a.title.size() > kTitleMax)
+    fail(shown, 1, "the title has " + std::to_string(a.title.size()) + " characters, not " + std::to_string(kTitleMin) +
+                       " to " + std::to_string(kTitleMax));
+  if (a.byline.size() < kBylineMin || a.byline.size() > kBylineMax)
+    fail(shown, 2, "the byline has " + std::to_string(a.byline.size()) + " characters, not " +
+                       std::to_string(kBylineMin) + " to " + std::to_string(kBylineMax));
   for (size_t i = 0; i < 2; ++i)
     for (char c : v[i])
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
@@ -114,6 +119,8 @@ Article read_article(const fs::path& p, const std::string& shown) {
       }
       a.bytes.push_back(b);
     }
+    if (s.size() > kLineMax)
+      fail(shown, i + 1, "the line has " + std::to_string(s.size()) + " characters, at most " + std::to_string(kLineMax));
     const bool last = (i + 1 == f.text.size());
     // read_lines drops the final line end; a file ending with a newline yields no empty last line
     // to mark it, so every line read here except a final unterminated one had a line end.

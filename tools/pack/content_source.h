@@ -16,6 +16,14 @@ struct ContentError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The limits of an article's header and text (content/README.md): a title fills the menu from
+// column 6 and a byline from column 46 without running into each other or off the screen; a
+// line of text of 79 or 80 characters would leave an empty line behind it in the 80-column
+// viewer.
+inline constexpr std::size_t kTitleMin = 17, kTitleMax = 37;
+inline constexpr std::size_t kBylineMin = 9, kBylineMax = 22;
+inline constexpr std::size_t kLineMax = 78;
+
 struct Article {
   std::string file;
   std::string title, byline, title_field, byline_field;

@@ -77,6 +77,11 @@ function runNative(dir) {
 // Page-side helpers, installed before the page's own scripts: the time of the first frame that
 // shows the menu, and reading or comparing the canvas.
 function installProbe() {
+  // Every breach of the page's content security policy, as the browser reports it.
+  window.__violations = [];
+  document.addEventListener('securitypolicyviolation', (e) => {
+    window.__violations.push(`${e.effectiveDirective} refused ${e.blockedURI || '(inline)'}`);
+  });
   // Audio contexts made and tones started, for the bell.
   window.__audioContexts = 0;
   window.__tones = 0;
@@ -125,10 +130,11 @@ function installProbe() {
   };
   // Pixels that differ from a PNG of the same size, from scan line `fromY` on, leaving out the
   // rectangles in `skip`; -1 when the sizes differ.
-  window.__differences = async (dataUrl, fromY, skip) => {
-    const img = new Image();
-    img.src = dataUrl;
-    await img.decode();
+  // The PNG comes as base64 and is decoded from memory, so that the probe loads nothing the
+  // page's policy would have to allow.
+  window.__differences = async (base64, fromY, skip) => {
+    const bytes = Uint8Array.from(atob(base64), (ch) => ch.charCodeAt(0));
+    const img = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
     const { w, h, d } = window.__canvasData();
     if (img.width !== w || img.height !== h) return -1;
     const ref = new OffscreenCanvas(w, h).getContext('2d');
@@ -146,15 +152,21 @@ function installProbe() {
   };
 }
 
-const dataUrl = (png) => `data:image/png;base64,${png.toString('base64')}`;
+const base64 = (png) => png.toString('base64');
+
+// The policy the page carries: nothing but its own script, module and wasm, its inline style,
+// and the data: icon that keeps the browser from asking for /favicon.ico.
+const POLICY = "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self'; " +
+               "style-src 'unsafe-inline'; img-src data:";
 
 describe('the web page', () => {
   let browser, page, site, native, origin, work;
+  const refusals = [];  // the browser's console messages about the policy
   const figures = [];
 
   // Waits until the canvas matches the desktop build's screen (from STILL_FROM_Y on unless told).
   async function untilLike(png, { fromY = STILL_FROM_Y, skip = [], timeout = 10000 } = {}) {
-    const url = dataUrl(png);
+    const url = base64(png);
     const end = Date.now() + timeout;
     let last;
     while (Date.now() < end) {
@@ -194,6 +206,9 @@ describe('the web page', () => {
     page = await context.newPage();
     await page.addInitScript(installProbe);
     page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+    page.on('console', (m) => {
+      if (/Content Security Policy/i.test(m.text())) refusals.push(m.text());
+    });
   });
 
   after(async () => {
@@ -296,6 +311,14 @@ describe('the web page', () => {
     await page.keyboard.press('Enter');
     await notice.waitFor({ state: 'hidden' });
     await untilLike(native.menu);
+  });
+
+  it('breaks none of its content security policy through the menu, an article, F1 and the exit screen', async () => {
+    assert.deepEqual(await page.evaluate(() => window.__violations), []);
+    assert.deepEqual(refusals, []);
+    const policy = await page.evaluate(() =>
+      document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.getAttribute('content'));
+    assert.equal(policy, POLICY);
   });
 
   it('translates the browser\'s keys into the PC keyboard\'s', async () => {
