@@ -100,6 +100,8 @@ TEST(Pack, DefectsAreReportedWithFileAndLine) {
       {"scroller.txt", "|     ZuRG       |\n|$ starts badly  |\n", "content/scroller.txt:2:", "$"},
       {"scroller.txt", "|  tab\there      |\n", "content/scroller.txt:1:", "printable"},
       {"font.txt", font_text(255), "content/font.txt:", "255 glyphs"},
+      {"font.txt", "", "content/font.txt:1:", "0 glyphs"},
+      {"scroller.txt", "", "content/scroller.txt:1:", "no scroller frames"},
       {"font.txt", font_text(256, 15), "content/font.txt:", "15 rows"},
       {"font.txt", font_text(256, 16, "......."), "content/font.txt:3:", "7 pixels"},
       {"logo.txt", std::string(136, '.') + "\n", "content/logo.txt:1:", "1 rows"},

@@ -42,8 +42,9 @@ Lines read_lines(const fs::path& p, const std::string& shown) {
   return out;
 }
 
+// `line` counts from 1; what is missing from an empty file is reported at its line 1.
 [[noreturn]] void fail(const std::string& file, size_t line, const std::string& what) {
-  throw ContentError(file + ":" + std::to_string(line) + ": " + what);
+  throw ContentError(file + ":" + std::to_string(line == 0 ? 1 : line) + ": " + what);
 }
 
 std::string strip_cr(std::string s) {
