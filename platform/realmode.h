@@ -5,6 +5,11 @@
 // delivered after it, never inside it.
 #pragma once
 
+#if defined(ZURG_REALMODE_NATIVE)
+// The program built for a real 386 under DOS: the same operations as processor instructions.
+#include "dos/realmode.h"
+#else
+
 #include "pc/machine.h"
 
 namespace platform {
@@ -66,6 +71,9 @@ class RealMode {
   // JMP FAR from an interrupt handler: the target finishes the interrupt.
   void jmp_far(FarPtr target, Regs& r) { m_.jump_far(target, r); }
 
+  // Where a program can go no further (a service that does not return did): the machine stops.
+  [[noreturn]] void fault(const char* why) { throw pc::MachineFault(why); }
+
   // Waits for the start of the next vertical retrace (input status 1, bit 3), as a loop on
   // port 3DAh would: while in a retrace, until it ends, then until the next one begins.
   void wait_retrace() { m_.wait_until(m_.vga.next_retrace_start(m_.now())); }
@@ -75,3 +83,5 @@ class RealMode {
 };
 
 }  // namespace platform
+
+#endif  // ZURG_REALMODE_NATIVE

@@ -31,7 +31,7 @@ void exit_program(Prog& p) {
   Regs r;
   r.set_ax(0x4C00);
   cpu.intr(0x21, r);
-  throw pc::MachineFault("the terminate service returned");
+  cpu.fault("the terminate service returned");
 }
 
 namespace {
