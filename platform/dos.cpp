@@ -229,6 +229,8 @@ void Dos::int21(Regs& r) {
     case 0x41: {
       const std::string name = read_asciiz(r.ds, r.dx());
       if (!is_plain_83_name(name)) return fail(dos_error::kPathNotFound);
+      // As with rename, only regular files go: a link, FIFO, device or folder stays put.
+      if (host_dir() >= 0 && hostio::not_regular(host_dir(), host_name(name))) return fail(dos_error::kAccessDenied);
       if (host_dir() < 0 || ::unlinkat(host_dir(), host_name(name).c_str(), 0) != 0)
         return fail(errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied);
       ok();
@@ -236,15 +238,19 @@ void Dos::int21(Regs& r) {
     }
     case 0x4C: throw ProgramExit{r.al()};
     case 0x56: {
-      // Rename within the current directory. Unlike DOS 6, an existing target is replaced in one
-      // step, as the host's rename does, so that a program can put a finished file in place of an
-      // older one without a moment in which neither exists.
+      // Rename within the current directory. Unless set to refuse as DOS does, an existing target
+      // is replaced in one step, as the host's rename does, so that a program can put a finished
+      // file in place of an older one without a moment in which neither exists.
       const std::string from = read_asciiz(r.ds, r.dx());
       const std::string to = read_asciiz(r.es, r.di());
       if (!is_plain_83_name(from) || !is_plain_83_name(to)) return fail(dos_error::kPathNotFound);
       if (host_dir() < 0) return fail(dos_error::kPathNotFound);
       // Only regular files are renamed and replaced: a link, FIFO, device or folder stays put.
       if (hostio::not_regular(host_dir(), host_name(from)) || hostio::not_regular(host_dir(), host_name(to)))
+        return fail(dos_error::kAccessDenied);
+      struct stat st;
+      if (config_.rename_refuses_existing &&
+          ::fstatat(host_dir(), host_name(to).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return fail(dos_error::kAccessDenied);
       if (::renameat(host_dir(), host_name(from).c_str(), host_dir(), host_name(to).c_str()) != 0)
         return fail(errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied);

@@ -35,6 +35,9 @@ inline constexpr u16 kInsufficientMemory = 0x08;
 struct DosConfig {
   std::string directory = ".";             // the host directory that is the current directory
   std::optional<std::uint64_t> disk_free;  // bytes free on the disk, unlimited when empty
+  // Rename (AH=56h) onto an existing file: replaced in one step (the host's rename), or refused
+  // with access denied, as DOS itself does.
+  bool rename_refuses_existing = false;
 };
 
 // The program ended through the terminate service.

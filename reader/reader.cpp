@@ -136,6 +136,30 @@ void beep(Prog& p) {
   p.cpu.intr(0x21, r);
 }
 
+namespace {
+// INT 21h AH=56h: the temporary takes the article's name; false when DOS refuses.
+bool rename_temp(Prog& p, Regs& r) {
+  r = {};
+  r.set_ah(0x56);
+  r.ds = p.ds;
+  r.set_dx(static_cast<u16>(image::kSaveTempTemplate));
+  r.es = p.ds;
+  r.set_di(static_cast<u16>(image::kSaveNameTemplate));
+  p.cpu.intr(0x21, r);
+  return !r.carry();
+}
+// INT 21h AH=41h: deletes the file named at ds:off; false when DOS refuses.
+bool delete_file(Prog& p, u32 off) {
+  Regs r;
+  r.set_ah(0x41);
+  r.ds = p.ds;
+  r.set_dx(static_cast<u16>(off));
+  p.cpu.intr(0x21, r);
+  return !r.carry();
+}
+constexpr u16 kAccessDenied = 0x05;  // what DOS answers a rename onto an existing file
+}  // namespace
+
 void save_article(Prog& p) {
   auto& cpu = p.cpu;
   const u8 digit = static_cast<u8>('0' + p.get8(rs::selected));
@@ -144,6 +168,7 @@ void save_article(Prog& p) {
   // The article goes to a temporary first and takes its name only when all of it is on disk, so
   // that a failed save never destroys an earlier copy.
   bool saved = false;
+  bool only_copy = false;  // the older file is gone: the temporary holds the one copy there is
   Regs r;
   r.set_ah(0x3C);
   r.set_cx(0);
@@ -167,22 +192,15 @@ void save_article(Prog& p) {
     cpu.intr(0x21, r);
     const bool closed = !r.carry();
     if (written && closed) {
-      r = {};
-      r.set_ah(0x56);
-      r.ds = p.ds;
-      r.set_dx(static_cast<u16>(image::kSaveTempTemplate));
-      r.es = p.ds;
-      r.set_di(static_cast<u16>(image::kSaveNameTemplate));
-      cpu.intr(0x21, r);
-      saved = !r.carry();
+      saved = rename_temp(p, r);
+      // DOS renames onto no existing file: with the complete article in the temporary, the
+      // older file goes first and the name is taken again.
+      if (!saved && r.ax() == kAccessDenied && delete_file(p, image::kSaveNameTemplate)) {
+        saved = rename_temp(p, r);
+        only_copy = !saved;
+      }
     }
-    if (!saved) {
-      r = {};
-      r.set_ah(0x41);
-      r.ds = p.ds;
-      r.set_dx(static_cast<u16>(image::kSaveTempTemplate));
-      cpu.intr(0x21, r);
-    }
+    if (!saved && !only_copy) delete_file(p, image::kSaveTempTemplate);
   }
   beep(p);
   if (!saved) {

@@ -24,10 +24,11 @@ struct Bench {
   test::TempDir dir;
   OutHost host;
   std::unique_ptr<platform::System> sys;
-  explicit Bench(std::optional<std::uint64_t> disk_free = {}) {
+  explicit Bench(std::optional<std::uint64_t> disk_free = {}, bool rename_refuses_existing = false) {
     platform::SystemConfig cfg;
     cfg.dos.directory = dir.path().string();
     cfg.dos.disk_free = disk_free;
+    cfg.dos.rename_refuses_existing = rename_refuses_existing;
     sys = std::make_unique<platform::System>(host, cfg);
   }
   pc::Machine& m() { return sys->machine; }
@@ -174,6 +175,35 @@ TEST(Dos, RenameReplacesAndDeleteRemoves) {
   EXPECT_FALSE(b.dos(r).carry());
   EXPECT_TRUE(b.dos(r).carry());  // gone
   EXPECT_TRUE(std::filesystem::is_empty(b.dir.path()));
+}
+
+TEST(Dos, RenameOntoAnExistingFileCanBeRefusedAsDosDoes) {
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refuses" : "replaces");
+    Bench b({}, refuse);
+    for (const char* n : {"a.$$$", "a.txt"}) {
+      Regs r = b.create(n);
+      Regs c;
+      c.set_ah(0x3E);
+      c.set_bx(r.ax());
+      b.dos(c);
+    }
+    b.put(0x3000, 0, std::string("a.$$$\0a.txt\0b.txt\0", 18));
+    Regs r;
+    r.set_ah(0x56);
+    r.ds = r.es = 0x3000;
+    r.set_dx(0);
+    r.set_di(6);
+    const Regs out = b.dos(r);
+    EXPECT_EQ(out.carry(), refuse);
+    if (refuse) {
+      EXPECT_EQ(out.ax(), platform::dos_error::kAccessDenied);
+    }
+    EXPECT_EQ(std::filesystem::exists(b.dir.file("a.$$$")), refuse);
+    r.set_di(12);  // a free name is taken either way
+    EXPECT_EQ(b.dos(r).carry(), !refuse);
+    EXPECT_EQ(std::filesystem::exists(b.dir.file("b.txt")), refuse);
+  }
 }
 
 TEST(Dos, UnknownFunctionSetsCarry) {

@@ -394,6 +394,40 @@ TEST(Saving, AHardLinkAtTheTemporaryIsReplacedNotWrittenThrough) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("zurg02_0.$$$")));
 }
 
+// DOS refuses to rename onto an existing file: the save deletes the older copy once the new one
+// is complete in the temporary, and renames again.
+TEST(Saving, OnADosThatRefusesToRenameOntoAFileTheSecondSaveReplacesTheFirst) {
+  test::TempDir dir;
+  platform::SystemConfig cfg;
+  cfg.dos.directory = dir.path().string();
+  cfg.dos.rename_refuses_existing = true;
+  Pc p(cfg);
+  p.keys("Down Enter F1 F1");
+  p.then([](Pc& p) { EXPECT_EQ(p.text_at(28, 0, 42), std::string(42, ' ')); });
+  p.keys("Right F1");
+  p.run();
+  for (int i : {1, 2}) {
+    const auto a = test::stored_article(i);
+    EXPECT_EQ(test::read_file(dir.file("zurg02_" + std::to_string(i) + ".txt")), std::string(a.begin(), a.end()));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("zurg02_1.$$$")));
+  EXPECT_EQ(p.bells_heard, 3);
+}
+
+TEST(Saving, WhenTheOlderFileCannotBeDeletedItStaysAndTheTemporaryGoes) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.file("zurg02_0.txt"));  // neither renamed onto nor deleted
+  platform::SystemConfig cfg;
+  cfg.dos.directory = dir.path().string();
+  cfg.dos.rename_refuses_existing = true;
+  Pc p(cfg);
+  p.keys("Enter F1");
+  p.then([](Pc& p) { EXPECT_EQ(p.text_at(28, 0, 42), "save failed: the file on disk is as it was"); });
+  p.run();
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("zurg02_0.txt")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("zurg02_0.$$$")));
+}
+
 TEST(Shutdown, EscapeInTheMenuEndsInTheExitScreen) {
   Pc p;
   p.keys("Down Enter Esc Esc");
