@@ -57,3 +57,24 @@ add_custom_command(
   VERBATIM)
 add_custom_target(zurg_dos_exe ALL DEPENDS ${ZURG_DOS_EXE})
 install(FILES ${ZURG_DOS_EXE} DESTINATION share/zurg)
+
+# The emulator test: zurg02.exe in dosbox against the virtual PC's headless run, with a tick-count
+# helper built by the same toolchain.
+if(ZURG_TESTS)
+  set(_ticks ${_dos_dir}/ticks.com)
+  add_custom_command(
+    OUTPUT ${_ticks}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_dos_dir}
+    COMMAND ${ZURG_DOS_CLANG} -m16 -march=i386 -c ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/ticks.S -o ${_dos_dir}/ticks.o
+    COMMAND ${ZURG_DOS_LLD} -m elf_i386 -T ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/ticks.ld --oformat=binary
+            -o ${_ticks} ${_dos_dir}/ticks.o
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/ticks.S ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/ticks.ld
+    COMMENT "Building ticks.com"
+    VERBATIM)
+  add_custom_target(zurg_dos_ticks ALL DEPENDS ${_ticks})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME dosbox.zurg02_against_the_virtual_pc
+           COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/dosbox_test.py ${ZURG_DOS_EXE}
+                   ${_ticks} $<TARGET_FILE:zurg>)
+  set_tests_properties(dosbox.zurg02_against_the_virtual_pc PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
+endif()
