@@ -9,6 +9,9 @@ if(ZURG_DOS_CLANG AND ZURG_DOS_LLD)
                   RESULT_VARIABLE _zurg_m16 OUTPUT_QUIET ERROR_QUIET)
 endif()
 if(NOT ZURG_DOS_CLANG OR NOT ZURG_DOS_LLD OR NOT _zurg_m16 EQUAL 0)
+  if(DEFINED ENV{ZURG_CI})
+    message(FATAL_ERROR "zurg02.exe must be built in CI: clang with -m16 and ld.lld are needed (clang-14 lld-14)")
+  endif()
   message(STATUS "zurg02.exe: not built (needs clang with -m16 and ld.lld; Debian: clang-14 lld-14)")
   return()
 endif()
@@ -60,7 +63,8 @@ install(FILES ${ZURG_DOS_EXE} DESTINATION share/zurg)
 
 # The emulator test: zurg02.exe in dosbox against the virtual PC's headless run, with a tick-count
 # helper built by the same toolchain.
-if(ZURG_TESTS)
+# Not in the sanitizer builds: the executable is the same there, and the emulator takes a while.
+if(ZURG_TESTS AND NOT ZURG_SANITIZE AND NOT ZURG_FUZZ)
   set(_ticks ${_dos_dir}/ticks.com)
   add_custom_command(
     OUTPUT ${_ticks}
