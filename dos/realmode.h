@@ -64,6 +64,27 @@ class RealMode {
         : "memory");
   }
 
+  // REP MOVSB with DF clear: `count` bytes from ds:si to es:di.
+  void rep_movsb(u16 ds, u16 si, u16 es, u16 di, u16 count) {
+    asm volatile(
+        "pushw %%ds\n\tpushw %%es\n\tmovw %w4, %%es\n\tmovw %w3, %%ds\n\tcld\n\trep movsb\n\tpopw %%es\n\tpopw %%ds"
+        : "+S"(si), "+D"(di), "+c"(count)
+        : "a"(ds), "d"(es)
+        : "memory");
+  }
+  // REPNE SCASB with DF clear: compares up to `count` bytes from es:di on with `value`; the
+  // number of bytes before the first equal one, or `count` when none is.
+  u16 repne_scasb(u16 es, u16 di, u8 value, u16 count) {
+    if (count == 0) return 0;
+    u16 left = count;
+    u8 found;
+    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\tcld\n\trepne scasb\n\tsete %2\n\tpopw %%es"
+                 : "+D"(di), "+c"(left), "=q"(found)
+                 : "r"(es), "a"(value)
+                 : "memory", "cc");
+    return found ? static_cast<u16>(count - left - 1) : count;
+  }
+
   void cli() { asm volatile("cli" ::: "memory"); }
   void sti() { asm volatile("sti" ::: "memory"); }
   u16 pushf() const {

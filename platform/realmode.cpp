@@ -1,5 +1,6 @@
 #include "platform/realmode.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -7,9 +8,11 @@ namespace platform {
 void RealMode::rep_stosd(u16 es, u16 di, u32 value, u32 count) {
   const u32 start = pc::linear(es, di);
   if (u32{di} + 4 * count <= 0x10000 && start + 4 * count <= m_.conventional_top()) {
-    // All of it in ordinary memory, no offset wrap: one fill.
+    // All of it in ordinary memory, no offset wrap: one fill, the pattern doubled at each step.
     pc::u8* p = m_.ram() + start;
-    for (u32 i = 0; i < count; ++i) std::memcpy(p + 4 * i, &value, 4);
+    const size_t n = 4 * size_t{count};
+    if (n > 0) std::memcpy(p, &value, std::min<size_t>(4, n));
+    for (size_t done = 4; done < n; done *= 2) std::memcpy(p + done, p, std::min(done, n - done));
     m_.boundary_fast();
     return;
   }
@@ -23,6 +26,39 @@ void RealMode::rep_movsd(u16 ds, u16 si, u16 es, u16 di, u32 count) {
     m_.write32(pc::linear(es, static_cast<u16>(di + 4 * i)), v);
   }
   m_.boundary_fast();
+}
+
+void RealMode::rep_movsb(u16 ds, u16 si, u16 es, u16 di, u16 count) {
+  const u32 from = pc::linear(ds, si), to = pc::linear(es, di);
+  const u32 top = m_.conventional_top();
+  if (u32{si} + count <= 0x10000 && u32{di} + count <= 0x10000 && from + count <= top && to + count <= top &&
+      (to >= from + count || from >= to + count)) {
+    // Ordinary memory, no offset wrap, no overlap: one copy.
+    std::memcpy(m_.ram() + to, m_.ram() + from, count);
+  } else {
+    // Byte by byte, as the instruction goes: an overlapping copy repeats its first bytes.
+    for (u16 i = 0; i < count; ++i)
+      m_.write8(pc::linear(es, static_cast<u16>(di + i)), m_.read8(pc::linear(ds, static_cast<u16>(si + i))));
+  }
+  m_.boundary_fast();
+}
+
+u16 RealMode::repne_scasb(u16 es, u16 di, u8 value, u16 count) {
+  if (count == 0) return 0;
+  const u32 start = pc::linear(es, di);
+  u16 n = count;
+  if (u32{di} + count <= 0x10000 && start + count <= m_.conventional_top()) {
+    const void* hit = std::memchr(m_.ram() + start, value, count);
+    if (hit) n = static_cast<u16>(static_cast<const pc::u8*>(hit) - (m_.ram() + start));
+  } else {
+    for (u16 i = 0; i < count; ++i)
+      if (m_.read8(pc::linear(es, static_cast<u16>(di + i))) == value) {
+        n = i;
+        break;
+      }
+  }
+  m_.boundary_fast();
+  return n;
 }
 
 }  // namespace platform

@@ -56,6 +56,11 @@ class RealMode {
   void rep_stosd(u16 es, u16 di, u32 value, u32 count);
   // REP MOVSD with DF clear: `count` doublewords from ds:si to es:di.
   void rep_movsd(u16 ds, u16 si, u16 es, u16 di, u32 count);
+  // REP MOVSB with DF clear: `count` bytes from ds:si to es:di.
+  void rep_movsb(u16 ds, u16 si, u16 es, u16 di, u16 count);
+  // REPNE SCASB with DF clear: compares up to `count` bytes from es:di on with `value`; the
+  // number of bytes before the first equal one, or `count` when none is.
+  u16 repne_scasb(u16 es, u16 di, u8 value, u16 count);
 
   void cli() { m_.cli(); }
   void sti() {

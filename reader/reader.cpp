@@ -81,31 +81,49 @@ void format_article(Prog& p, u16 para) {
   auto& cpu = p.cpu;
   const u16 buffer = p.line_buffer();
   cpu.rep_stosd(buffer, 0, 0x20202020, layout::kBufferBytes / 4);
-  u32 line = 0, column = 0, line_ends = 0;
+  // A line at a time: the bytes up to the line's LF (or the terminator, or the last column) go
+  // into the line in one copy; a CR takes its column but stores nothing, so the CRs copied are
+  // mended back to the space that the fill left in their cells.
+  // A 16-bit count of bytes read cannot go past FFFFh; no article comes near it.
+  const u16 length = cpu.repne_scasb(para, 0, 0xFF, 0xFFFF);  // bytes before the terminator
+  u16 line = 0, column = 0, line_ends = 0;
   u16 src = 0;
-  u32 count = 0;
+  u16 count = 0;  // bytes read
   for (;;) {
-    const u8 b = cpu.read8(para, src++);
-    ++count;
-    if (b == 0xFF) break;
-    if (b == 0x0A) {
+    if (count == length) {
+      if (length != 0xFFFF) ++count;  // the terminator is read too
+      break;
+    }
+    const u16 room = static_cast<u16>(layout::kColumns - column);
+    const u16 left = static_cast<u16>(length - count);
+    const u16 n = room < left ? room : left;
+    const u16 k = cpu.repne_scasb(para, src, 0x0A, n);
+    // Past the buffer's last line nothing is stored: the buffer is all the memory we checked.
+    if (k > 0 && line < layout::kBufferLines) {
+      const u16 at = static_cast<u16>(line * layout::kColumns + column);
+      cpu.rep_movsb(para, src, buffer, at, k);
+      for (u16 i = cpu.repne_scasb(buffer, at, 0x0D, k); i < k;) {
+        cpu.write8(buffer, static_cast<u16>(at + i), ' ');
+        if (++i < k) i = static_cast<u16>(i + cpu.repne_scasb(buffer, static_cast<u16>(at + i), 0x0D, static_cast<u16>(k - i)));
+      }
+    }
+    src = static_cast<u16>(src + k);
+    count = static_cast<u16>(count + k);
+    column = static_cast<u16>(column + k);
+    if (k < n) {  // LF
+      ++src;
+      ++count;
       ++line;
       column = 0;
       ++line_ends;
-    } else {
-      // Past the buffer's last line nothing is stored: the buffer is all the memory we checked.
-      if (b != 0x0D && line < layout::kBufferLines) cpu.write8(buffer, static_cast<u16>(line * layout::kColumns + column), b);
-      if (++column == layout::kColumns) {
-        ++line;
-        column = 0;
-        ++line_ends;
-      }
+    } else if (column == layout::kColumns) {
+      ++line;
+      column = 0;
+      ++line_ends;
     }
-    // A 16-bit count cannot go further; an image always ends its articles well before.
-    if (count == 0xFFFF) break;
   }
-  p.set16(rs::save_length, static_cast<u16>(count));
-  const u32 lines = line_ends + 1;
+  p.set16(rs::save_length, count);
+  const u32 lines = u32{line_ends} + 1;
   p.set16(rs::line_count, static_cast<u16>(lines <= layout::kWindowLines ? layout::kWindowLines : lines));
 }
 

@@ -304,3 +304,54 @@ TEST(Vga, TextModeShowsMemoryFromTheCrtcStartAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+// The string instructions the program uses, against the bytes they leave in memory: the
+// one-step copies and scans of ordinary memory must do exactly what the byte-by-byte
+// instruction does, offset wrap and overlap included.
+TEST(StringInstructions, ScansCopiesAndFillsAsTheInstructionsDo) {
+  pc::Host host;
+  pc::Machine m(host);
+  platform::RealMode cpu(m);
+  auto put = [&](u16 seg, u16 off, const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i) m.write8(pc::linear(seg, static_cast<u16>(off + i)), static_cast<u8>(s[i]));
+  };
+  auto get = [&](u16 seg, u16 off, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(m.read8(pc::linear(seg, static_cast<u16>(off + i)))));
+    return s;
+  };
+
+  struct Scan {
+    u16 di, count;
+    u8 value;
+    u16 want;
+  };
+  put(0x2000, 0, "abc\ndef\r\n");
+  put(0x2000, 0xFFFC, "wxyz");  // the segment's last bytes; offset 0 follows them
+  for (const Scan c : {Scan{0, 9, '\n', 3}, Scan{4, 5, '\n', 4}, Scan{0, 3, '\n', 3}, Scan{0, 0, 'a', 0},
+                       Scan{0, 9, 'q', 9}, Scan{0xFFFC, 8, 'b', 5}, Scan{0xFFFC, 4, 'z', 3}}) {
+    SCOPED_TRACE(testing::Message() << "scan from " << c.di << " for " << int{c.value});
+    EXPECT_EQ(cpu.repne_scasb(0x2000, c.di, c.value, c.count), c.want);
+  }
+
+  put(0x3000, 0, "0123456789");
+  cpu.rep_movsb(0x3000, 0, 0x3000, 0x20, 10);
+  EXPECT_EQ(get(0x3000, 0x20, 10), "0123456789");
+  cpu.rep_movsb(0x3000, 0, 0x3000, 1, 5);  // overlapping forwards: the first byte repeats
+  EXPECT_EQ(get(0x3000, 0, 10), "0000006789");
+  cpu.rep_movsb(0x3000, 0x20, 0x3000, 0xFFFE, 4);  // across the end of the segment's offsets
+  EXPECT_EQ(get(0x3000, 0xFFFE, 2) + get(0x3000, 0, 2), "0123");
+
+  for (const unsigned count : {0u, 1u, 7u, 16u}) {
+    SCOPED_TRACE(count);
+    put(0x4000, 0, std::string(80, '.'));
+    cpu.rep_stosd(0x4000, 0, 0x64636261, count);
+    std::string want;
+    for (unsigned i = 0; i < count; ++i) want += "abcd";
+    EXPECT_EQ(get(0x4000, 0, 80), want + std::string(80 - want.size(), '.'));
+  }
+}
+
+}  // namespace
