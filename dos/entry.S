@@ -44,10 +44,28 @@ zurg_start:
 	xorl %ebp, %ebp
 	cld
 	sti
+	// The process must not end while the timer handler is installed: Ctrl-Break (INT 23h, which
+	// DOS raises at its next console call, the bell after a save) is ignored, and a disk error
+	// (INT 24h) fails the DOS call, which the save then reports, rather than asking the user
+	// whether to abort. DOS puts both vectors back from the program segment prefix at the end.
+	pushw %dx
+	movw $0x2523, %ax
+	movw $zurg_ignore_break, %dx
+	int $0x21
+	movw $0x2524, %ax
+	movw $zurg_fail_disk_error, %dx
+	int $0x21
+	popw %dx
 	movzwl %dx, %eax          // regparm: the program segment prefix
 	calll zurg_dos_main       // never returns: the program ends through INT 21h AH=4Ch
 1:	hlt
 	jmp 1b
+
+zurg_ignore_break:
+	iretw                     // IRET: DOS carries on with the call it was making
+zurg_fail_disk_error:
+	movb $3, %al              // fail the call (DOS 3.1 and later)
+	iretw
 
 // void zurg_int_call(u32 n, Regs* r), regparm(3): EAX = n, EDX = r.
 // INT n, as the processor does it, through the vector table: FLAGS, CS and IP on the stack, IF

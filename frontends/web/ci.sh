@@ -8,6 +8,7 @@
 #   ZURG_IDLE_SECONDS=N                 the idle measurement in the test (default 20)
 #   ZURG_SHOTS=DIR                      keep screenshots of the page there
 #   ZURG_JOBS=N                         parallel build jobs (default: every processor)
+#   ZURG_CI=1                           zurg02.exe must be built and offered (as in .ci/run)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -37,15 +38,21 @@ echo "web: $(emcc --version | head -1); node $(node --version); $(chromium --ver
 start=$SECONDS
 cmake -S "$root" -B "$build/native" -DZURG_TESTS=OFF -DZURG_BENCH=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/native" -j"$jobs" --target zurg zurg_pack
-echo "web: desktop build in $((SECONDS - start)) s"
+# zurg02.exe, which the page offers for download, where the desktop build has its compiler.
+dos_exe=""
+if [ -n "${ZURG_CI:-}" ] || grep -q '^ZURG_DOS_LLD:FILEPATH=/' "$build/native/CMakeCache.txt"; then
+  cmake --build "$build/native" -j"$jobs" --target zurg_dos_exe
+  dos_exe="$build/native/zurg02.exe"
+fi
+echo "web: desktop build in $((SECONDS - start)) s${dos_exe:+, with zurg02.exe}"
 
 # ---- The page -------------------------------------------------------------------------------------
 start=$SECONDS
-emcmake cmake -S "$here" -B "$build/web" -DZURG_PACK="$build/native/zurg_pack" >/dev/null
+emcmake cmake -S "$here" -B "$build/web" -DZURG_PACK="$build/native/zurg_pack" -DZURG_DOS_EXE="$dos_exe" >/dev/null
 cmake --build "$build/web" -j"$jobs"
 echo "web: page built in $((SECONDS - start)) s, in $build/web/web"
 
 # ---- The end-to-end test --------------------------------------------------------------------------
 cd "$here"
 npm ci --ignore-scripts --no-audit --no-fund
-ZURG_WEB_DIR="$build/web/web" ZURG_NATIVE="$build/native/zurg" node --test test/page.test.mjs
+ZURG_WEB_DIR="$build/web/web" ZURG_NATIVE="$build/native/zurg" ZURG_DOS_EXE="$dos_exe" node --test test/page.test.mjs

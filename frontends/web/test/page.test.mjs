@@ -5,6 +5,7 @@
 //   ZURG_NATIVE      the desktop build's zurg
 //   ZURG_IDLE_SECONDS  how long to measure the idle menu (default 20)
 //   ZURG_SHOTS       a folder for screenshots of the page (optional)
+//   ZURG_DOS_EXE     the desktop build's zurg02.exe, which the page offers (no link when empty)
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -18,6 +19,7 @@ const webDir = process.env.ZURG_WEB_DIR;
 const nativeZurg = process.env.ZURG_NATIVE;
 const idleSeconds = Number(process.env.ZURG_IDLE_SECONDS || 20);
 const shotDir = process.env.ZURG_SHOTS || '';
+const dosExe = process.env.ZURG_DOS_EXE || '';
 const pageFiles = ['index.html', 'main.js', 'zurg.js', 'zurg.wasm'];
 
 // The colours of the 16-colour palette the reader uses (0xRRGGBB).
@@ -380,6 +382,24 @@ describe('the web page', () => {
     figures.push(`in a background tab: page main thread ${(100 * behind).toFixed(1)}% busy`);
     assert.ok(behind < 0.05, `the page behind another tab is ${(100 * behind).toFixed(1)}% busy`);
     await other.close();
+  });
+
+  it('offers zurg02.exe for download: the desktop build\'s executable, byte for byte', async () => {
+    const link = page.locator('#dos-download');
+    if (!dosExe) {
+      assert.equal(await link.count(), 0, 'a download link without an executable to offer');
+      return;
+    }
+    assert.equal(await link.getAttribute('download'), 'zurg02.exe');
+    const download = page.waitForEvent('download');
+    await link.click();
+    const d = await download;
+    const file = path.join(work, 'zurg02.exe');
+    await d.saveAs(file);
+    const bytes = fs.readFileSync(file);
+    assert.ok(bytes.subarray(0, 2).equals(Buffer.from('MZ')), 'an MZ executable');
+    assert.ok(bytes.equals(fs.readFileSync(dosExe)), `the download (${bytes.length} bytes) is the desktop build's zurg02.exe`);
+    figures.push(`zurg02.exe offered for download: ${bytes.length} bytes`);
   });
 });
 
