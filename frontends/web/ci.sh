@@ -32,7 +32,7 @@ fi
 # Debian's emscripten finds Debian's acorn through NODE_PATH only.
 acorn=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$')
 export NODE_PATH=$(dirname "$(dirname "$acorn")")
-echo "web: $(emcc --version | head -1); node $(node --version); $(chromium --version 2>/dev/null | head -1)"
+echo "web: $(emcc --version | sed -n 1p); node $(node --version); $(chromium --version 2>/dev/null | sed -n 1p)"
 
 # ---- The desktop build, to compare with, and its packing tool -------------------------------------
 start=$SECONDS
