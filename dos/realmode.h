@@ -19,9 +19,22 @@ using pc::u16;
 using pc::u32;
 using pc::u8;
 
+// The video services are not reentrant, and a video BIOS may enable interrupts inside them: while
+// the foreground is in a video call (INT 10h, or a DOS call, which may reach the console), a
+// scroller frame that the timer handler draws is kept here and drawn as soon as that call is over.
+struct VideoExclusion {
+  volatile u8 busy = 0;     // the foreground is inside INT 10h or INT 21h
+  volatile u8 pending = 0;  // `deferred` holds a frame of the handler's
+  Regs deferred;
+};
+extern "C" VideoExclusion zurg_video;
+
 class RealMode {
  public:
-  void intr(u8 n, Regs& r) { zurg_int_call(n, &r); }
+  // The timer handler has its own, which defers its video calls while the foreground is in one.
+  explicit RealMode(bool in_timer_handler = false) : in_handler_(in_timer_handler) {}
+
+  __attribute__((regparm(3))) void intr(u8 n, Regs& r);  // dos/main.cpp
 
   u8 in8(u16 port) {
     u8 v;
@@ -115,6 +128,7 @@ class RealMode {
 
  private:
   FarPtr chain_{};
+  bool in_handler_;
 };
 
 }  // namespace platform
