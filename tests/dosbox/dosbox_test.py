@@ -26,9 +26,10 @@ import tempfile
 import time
 import zlib
 
-EXE, TICKS, ZURG = sys.argv[1], sys.argv[2], sys.argv[3]
+EXE, TICKS, ZURG = (os.path.abspath(a) for a in sys.argv[1:4])
 SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)  # x0, y0, x1, y1: row 2, columns 51-66
 TICK_HZ = 1193182 / 65536
+XVFB = None  # the virtual X server of this run
 FAILURE_MESSAGE = b"\r\nSorry, this program requires a 386, a VGA card and a colour monitor\r\n"
 
 # (key in the headless script, the same key for xdotool)
@@ -201,12 +202,21 @@ run
 
     def find_window(self):
         def search():
-            check(self.proc.poll() is None, "dosbox ended early: " + self.logtext())
+            if self.proc.poll() is not None:
+                self.check_display()
+                raise Failure("dosbox ended early: " + self.logtext())
             r = subprocess.run(["xdotool", "search", "--name", "DOSBox"], env=self.env, capture_output=True, text=True)
             ids = r.stdout.split()
             return ids[0] if ids else None
         # Without a window (no display server) dosbox would draw in the terminal instead.
         self.window = poll("the emulator's window", search, timeout=20)
+
+    def check_display(self):
+        """DOSBox without its X display ends at once (or draws in the terminal): say so plainly."""
+        if "Can't init SDL" in self.logtext():
+            alive = XVFB.poll() is None
+            raise Failure(f"dosbox could not open the X display {self.display} "
+                          f"(the X server is {'running' if alive else 'gone'}): {self.logtext()}")
 
     def logtext(self):
         self.log.flush()
@@ -375,6 +385,7 @@ def ega_session(tmp, display):
     ], [EXE])
     try:
         poll("the end of the EGA run", lambda: box.proc.poll() is not None, timeout=30)
+        box.check_display()
         check(box.file("back.txt") is not None, "the EGA run did not return to the prompt")
         out = box.file("out.txt").read_bytes()
         check(out == FAILURE_MESSAGE, f"on an EGA machine the program printed {out!r}")
@@ -388,8 +399,10 @@ def main():
     if missing:
         print(f"SKIPPED: {', '.join(missing)} not installed (Debian: dosbox xvfb xdotool)")
         sys.exit(1 if os.environ.get("ZURG_CI") else 77)
+    global XVFB
     tmp = pathlib.Path(tempfile.mkdtemp(prefix="zurg-dosbox-"))
     xvfb, display = start_xvfb(tmp)
+    XVFB = xvfb
     failures = []
     try:
         ref = headless_reference(tmp)
@@ -397,7 +410,7 @@ def main():
         main_session(tmp, display, ref, failures)
         check(not failures, "screens differ from the virtual PC's:\n  " + "\n  ".join(failures))
     except Failure as e:
-        print(f"FAILED: {e}\n(files in {tmp})", file=sys.stderr)
+        print(f"FAILED: {e}\n(files in {tmp}, X display {display})", file=sys.stderr)
         sys.exit(1)
     finally:
         xvfb.terminate()
