@@ -30,7 +30,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     { apt-get update -q && apt-get install -y -q --no-install-recommends "${missing[@]}"; }
 fi
 # Debian's emscripten finds Debian's acorn through NODE_PATH only.
-acorn=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$')
+acorn=$(dpkg -L node-acorn | grep '/acorn/package.json$' | sed -n 1p)  # read to the end: no broken pipe
 export NODE_PATH=$(dirname "$(dirname "$acorn")")
 echo "web: $(emcc --version | sed -n 1p); node $(node --version); $(chromium --version 2>/dev/null | sed -n 1p)"
 
