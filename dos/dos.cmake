@@ -76,6 +76,15 @@ if(ZURG_TESTS AND NOT ZURG_SANITIZE AND NOT ZURG_FUZZ)
     COMMENT "Building ticks.com"
     VERBATIM)
   add_custom_target(zurg_dos_ticks ALL DEPENDS ${_ticks})
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  add_executable(zurg_mz_tests tests/test_mz.cpp tools/mkexe/mz.cpp ${IMAGE_DIR}/image.cpp)
+  target_include_directories(zurg_mz_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${IMAGE_DIR})
+  target_link_libraries(zurg_mz_tests PRIVATE zurg_warnings GTest::gtest GTest::gtest_main)
+  target_compile_definitions(zurg_mz_tests PRIVATE ZURG_DOS_EXE="${ZURG_DOS_EXE}")
+  add_dependencies(zurg_mz_tests zurg_dos_exe)
+  gtest_discover_tests(zurg_mz_tests DISCOVERY_TIMEOUT 60)
+
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME dosbox.zurg02_against_the_virtual_pc
            COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/dosbox_test.py ${ZURG_DOS_EXE}

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
       if (!o) throw mz::Error("cannot write " + tmp);
     }
     if (std::rename(tmp.c_str(), out.c_str()) != 0) throw mz::Error("cannot write " + out);
-    std::printf("zurg02.exe: %zu bytes of code, %zu bytes of image, %zu bytes in all\n",
+    std::printf("zurg02.exe: code segment %zu bytes (stacks included), image %zu bytes, %zu bytes in all\n",
                 p.module.size() - sizeof image::kBytes, sizeof image::kBytes, file.size());
   } catch (const mz::Error& e) {
     std::cerr << "mkexe: " << e.what() << "\n";
