@@ -36,15 +36,15 @@ FAILURE_MESSAGE = b"\r\nSorry, this program requires a 386, a VGA card and a col
 KEYS = {"Enter": "Return", "Esc": "Escape", "Down": "Down", "Up": "Up", "PgDn": "Next", "PgUp": "Prior",
         "Home": "Home", "End": "End", "Left": "Left", "Right": "Right", "F1": "F1"}
 
-# The session: keys, and screens compared by name. Article 0 (93 lines), article 1 (the longest,
-# 562 lines), article 9 (47 lines); F1 twice in article 0 (the second over the first file) and
-# once in article 1.
+# The session: keys, and screens compared by name. Articles 0, 1 (the longest) and 9, each at its
+# first page, a page in the middle and its last page; F1 twice in article 0 (the second over the
+# first file) and once in article 1.
 STEPS = """
 shot:menu
-Enter shot:a0_first PgDn PgDn shot:a0_middle End shot:a0_last F1 F1 shot:a0_saved_twice
+Enter shot:a0_first PgDn shot:a0_middle End shot:a0_last F1 F1 shot:a0_saved_twice
 Right shot:a1_first PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn shot:a1_middle
 End shot:a1_last F1 shot:a1_saved
-Esc shot:menu_again End shot:menu_end Enter shot:a9_first PgDn shot:a9_middle End shot:a9_last
+Esc shot:menu_again End shot:menu_end Enter shot:a9_first PgDn PgDn PgDn PgDn shot:a9_middle End shot:a9_last
 """.split()
 
 
