@@ -28,35 +28,20 @@ void RealMode::rep_movsd(u16 ds, u16 si, u16 es, u16 di, u32 count) {
   m_.boundary_fast();
 }
 
-void RealMode::rep_movsb(u16 ds, u16 si, u16 es, u16 di, u16 count) {
-  const u32 from = pc::linear(ds, si), to = pc::linear(es, di);
-  const u32 top = m_.conventional_top();
-  if (u32{si} + count <= 0x10000 && u32{di} + count <= 0x10000 && from + count <= top && to + count <= top &&
-      (to >= from + count || from >= to + count)) {
-    // Ordinary memory, no offset wrap, no overlap: one copy.
-    std::memcpy(m_.ram() + to, m_.ram() + from, count);
-  } else {
-    // Byte by byte, as the instruction goes: an overlapping copy repeats its first bytes.
-    for (u16 i = 0; i < count; ++i)
-      m_.write8(pc::linear(es, static_cast<u16>(di + i)), m_.read8(pc::linear(ds, static_cast<u16>(si + i))));
-  }
+void RealMode::rep_movsb_bytewise(u16 ds, u16 si, u16 es, u16 di, u16 count) {
+  // An overlapping copy forwards repeats its first bytes, as the instruction's does.
+  for (u16 i = 0; i < count; ++i)
+    m_.write8(pc::linear(es, static_cast<u16>(di + i)), m_.read8(pc::linear(ds, static_cast<u16>(si + i))));
   m_.boundary_fast();
 }
 
-u16 RealMode::repne_scasb(u16 es, u16 di, u8 value, u16 count) {
-  if (count == 0) return 0;
-  const u32 start = pc::linear(es, di);
+u16 RealMode::repne_scasb_bytewise(u16 es, u16 di, u8 value, u16 count) {
   u16 n = count;
-  if (u32{di} + count <= 0x10000 && start + count <= m_.conventional_top()) {
-    const void* hit = std::memchr(m_.ram() + start, value, count);
-    if (hit) n = static_cast<u16>(static_cast<const pc::u8*>(hit) - (m_.ram() + start));
-  } else {
-    for (u16 i = 0; i < count; ++i)
-      if (m_.read8(pc::linear(es, static_cast<u16>(di + i))) == value) {
-        n = i;
-        break;
-      }
-  }
+  for (u16 i = 0; i < count; ++i)
+    if (m_.read8(pc::linear(es, static_cast<u16>(di + i))) == value) {
+      n = i;
+      break;
+    }
   m_.boundary_fast();
   return n;
 }

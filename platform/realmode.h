@@ -10,6 +10,8 @@
 #include "dos/realmode.h"
 #else
 
+#include <cstring>
+
 #include "pc/machine.h"
 
 namespace platform {
@@ -57,10 +59,31 @@ class RealMode {
   // REP MOVSD with DF clear: `count` doublewords from ds:si to es:di.
   void rep_movsd(u16 ds, u16 si, u16 es, u16 di, u32 count);
   // REP MOVSB with DF clear: `count` bytes from ds:si to es:di.
-  void rep_movsb(u16 ds, u16 si, u16 es, u16 di, u16 count);
+  void rep_movsb(u16 ds, u16 si, u16 es, u16 di, u16 count) {
+    const u32 from = pc::linear(ds, si), to = pc::linear(es, di);
+    const u32 top = m_.conventional_top();
+    if (u32{si} + count <= 0x10000 && u32{di} + count <= 0x10000 && from + count <= top && to + count <= top &&
+        (to >= from + count || from >= to + count)) {
+      // Ordinary memory, no offset wrap, no overlap: one copy.
+      std::memcpy(m_.ram() + to, m_.ram() + from, count);
+      m_.boundary_fast();
+      return;
+    }
+    rep_movsb_bytewise(ds, si, es, di, count);
+  }
   // REPNE SCASB with DF clear: compares up to `count` bytes from es:di on with `value`; the
   // number of bytes before the first equal one, or `count` when none is.
-  u16 repne_scasb(u16 es, u16 di, u8 value, u16 count);
+  u16 repne_scasb(u16 es, u16 di, u8 value, u16 count) {
+    const u32 start = pc::linear(es, di);
+    if (u32{di} + count <= 0x10000 && start + count <= m_.conventional_top()) {
+      // Ordinary memory, no offset wrap: one search.
+      const pc::u8* p = m_.ram() + start;
+      const void* hit = count ? std::memchr(p, value, count) : nullptr;
+      m_.boundary_fast();
+      return hit ? static_cast<u16>(static_cast<const pc::u8*>(hit) - p) : count;
+    }
+    return repne_scasb_bytewise(es, di, value, count);
+  }
 
   void cli() { m_.cli(); }
   void sti() {
@@ -84,6 +107,10 @@ class RealMode {
   void wait_retrace() { m_.wait_until(m_.vga.next_retrace_start(m_.now())); }
 
  private:
+  // The instructions byte by byte, as they go: offset wrap, video memory, overlapping copies.
+  void rep_movsb_bytewise(u16 ds, u16 si, u16 es, u16 di, u16 count);
+  u16 repne_scasb_bytewise(u16 es, u16 di, u8 value, u16 count);
+
   pc::Machine& m_;
 };
 
