@@ -1,7 +1,8 @@
 // The processor as a real-mode program sees it, on a real 386 under DOS: each operation is the
 // instruction it stands for. The program's code, variables and stacks share one segment
-// (CS = DS = ES = SS), as the compiler's 16-bit code expects; every other segment is reached
-// through FS, which nothing else keeps a value in, so that DS and ES stay put.
+// (CS = DS = ES = SS), as the compiler's 16-bit code expects. Far reads and writes go through
+// FS, which the compiler never uses, so that DS and ES stay put; the string instructions load ES
+// (and DS) for their own length only and put them back.
 #pragma once
 
 #include "pc/regs.h"
