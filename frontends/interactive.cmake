@@ -4,11 +4,20 @@
 
 set(ZURG_FE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# The terminal's pieces.
+# The terminal's pieces. Its capabilities come from terminfo: ncurses' low-level library (tinfo),
+# Debian's libncurses-dev.
+find_path(ZURG_TERM_H term.h PATH_SUFFIXES ncurses)
+find_library(ZURG_TINFO NAMES tinfo ncurses)
+if(NOT ZURG_TERM_H OR NOT ZURG_TINFO)
+  message(FATAL_ERROR "the terminal frontend needs ncurses' terminfo library and term.h (Debian: libncurses-dev)")
+endif()
 add_library(zurg_terminal STATIC
+  ${ZURG_FE_DIR}/terminal/caps.cpp
+  ${ZURG_FE_DIR}/terminal/terminfo.cpp
   ${ZURG_FE_DIR}/terminal/cells.cpp
   ${ZURG_FE_DIR}/terminal/input.cpp)
-target_link_libraries(zurg_terminal PUBLIC zurg_frontend_common zurg_warnings)
+target_include_directories(zurg_terminal PRIVATE ${ZURG_TERM_H})
+target_link_libraries(zurg_terminal PUBLIC zurg_frontend_common zurg_warnings ${ZURG_TINFO})
 list(APPEND ZURG_FRONTEND_SOURCES ${ZURG_FE_DIR}/terminal/terminal.cpp)
 list(APPEND ZURG_FRONTEND_LIBS zurg_terminal)
 

@@ -9,6 +9,7 @@ struct Settings {
   SystemConfig config;
   bool mute = false;
   bool fullscreen = false;
+  bool still = false;  // terminal: no scroller and no pulse
   int scale = 0;  // 0: the largest whole multiple that fits
 };
 

@@ -45,6 +45,8 @@ constexpr const char* kUsage =
     "  --mute               no bell\n"
     "  --scale N            window: a fixed whole scale\n"
     "  --fullscreen         window: start full screen\n"
+    "  --still              terminal: no scroller and no pulse, so that only what the keys\n"
+    "                       change is written (for screen readers and slow connections)\n"
     "\n"
     "keys of the reader: Up/Down choose an article, Enter opens it; in an article Up, Down,\n"
     "PgUp, PgDn, Home and End scroll, Left and Right step to the previous and next article,\n"
@@ -117,6 +119,8 @@ int main(int argc, char** argv) {
         }
       } else if (a == "--mute") {
         s.mute = true;
+      } else if (a == "--still") {
+        s.still = true;
       } else if (a == "--fullscreen") {
         s.fullscreen = true;
       } else if (a == "--scale") {

@@ -3,9 +3,13 @@
 // shown and how long a key took to reach the screen.
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "pc/types.h"
 
@@ -76,23 +80,26 @@ class Trace {
 
 namespace live {
 
-// Sleeping until a tick of the host clock or until one of a few file descriptors has input:
-// an epoll set made once, so that each of the few hundred waits a second costs one cheap call.
+// Sleeping until a tick of the host clock or until one of a few file descriptors has input, with
+// ppoll. A wait that fails is recorded (failure()) and replaced by a short sleep, so that a broken
+// wait never spins; a descriptor that is not open is recorded and no longer watched.
 class Waiter {
  public:
-  Waiter();
-  ~Waiter();
-  Waiter(const Waiter&) = delete;
-  Waiter& operator=(const Waiter&) = delete;
-  bool ok() const { return fd_ >= 0; }
   // Watches `fd` for input; `tag` identifies it in wait()'s result (0-31).
   void watch(int fd, int tag);
-  // Sleeps until the clock reaches `deadline` or a watched descriptor has input, or a signal
-  // arrives. Returns the tags with input as bits.
+  // Sleeps until the clock reaches `deadline` or a watched descriptor has input (or has hung
+  // up, or failed: reading it then tells), or a signal arrives. Returns the tags as bits.
   unsigned wait(pc::Ticks deadline);
+  // What went wrong with the waits, the first time; empty while nothing has.
+  const std::string& failure() const { return failure_; }
+  unsigned failures() const { return failures_; }
 
  private:
-  int fd_ = -1;
+  void fail(std::string what);
+  std::vector<pollfd> fds_;
+  std::vector<int> tags_;
+  std::string failure_;
+  unsigned failures_ = 0;
 };
 
 }  // namespace live

@@ -1,5 +1,6 @@
 #include "frontends/terminal/cells.h"
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -39,6 +40,19 @@ constexpr std::array<char32_t, 256> kCp437 = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U' ',
 };
 
+// The same 256 in ASCII, one character each.
+constexpr char kCp437Ascii[] =
+    " oo****ooooodd**><|!PS_|^v><L-^v"
+    " !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
+    "aiounNao?--24!<>:%#|++++++|+++++"
+    "++++-++++++++=+++++++++++++#_[]\""
+    "aBGpSsutFOOd8fen=+><()/~o..vn2# ";
+
+static_assert(sizeof kCp437Ascii == 257);
+
 std::string utf8(char32_t c) {
   std::string s;
   if (c < 0x80) {
@@ -55,14 +69,21 @@ std::string utf8(char32_t c) {
 }
 
 struct Utf8Table {
-  std::array<std::string, 256> cp437;
+  std::array<std::string, 256> cp437, ascii;
   std::array<std::string, 16> quadrant;  // by mask: bit 0 upper left, 1 upper right, 2 lower left, 3 lower right
+  std::array<std::string, 16> quadrant_ascii;
   Utf8Table() {
-    for (int i = 0; i < 256; ++i) cp437[static_cast<size_t>(i)] = utf8(kCp437[static_cast<size_t>(i)]);
+    for (int i = 0; i < 256; ++i) {
+      cp437[static_cast<size_t>(i)] = utf8(kCp437[static_cast<size_t>(i)]);
+      ascii[static_cast<size_t>(i)] = std::string(1, kCp437Ascii[i]);
+    }
     static constexpr char32_t kQuad[16] = {U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C',
                                            U'\u259E', U'\u259B', U'\u2597', U'\u259A', U'\u2590', U'\u259C',
                                            U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
     for (int i = 0; i < 16; ++i) quadrant[static_cast<size_t>(i)] = utf8(kQuad[i]);
+    // The quadrants' shapes in ASCII, the foreground being the quadrants set.
+    static constexpr char kQuadAscii[17] = " ''\".[/P.\\]L_Jd#";
+    for (int i = 0; i < 16; ++i) quadrant_ascii[static_cast<size_t>(i)] = std::string(1, kQuadAscii[i]);
   }
 };
 const Utf8Table& tables() {
@@ -80,8 +101,10 @@ int distance(u32 a, u32 b) {
 }  // namespace
 
 std::string_view cp437_utf8(u8 ch) { return tables().cp437[ch]; }
+std::string_view cp437_ascii(u8 ch) { return tables().ascii[ch]; }
 
-Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette, const pc::CellText& text) {
+Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette, const pc::CellText& text,
+                   Glyphs glyphs) {
   const pc::CellColours main = pc::main_colours(px, stride);
   const int a = main.first, b = main.second, colours = main.count;
   Cell cell;
@@ -90,7 +113,7 @@ Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette,
     return cell;
   }
   if (colours == 2 && text.ch >= 0) {
-    cell.text = cp437_utf8(static_cast<u8>(text.ch));
+    cell.text = glyphs == Glyphs::ascii ? cp437_ascii(static_cast<u8>(text.ch)) : cp437_utf8(static_cast<u8>(text.ch));
     cell.fg = palette[text.fg & 15];
     cell.bg = palette[text.bg & 15];
     return cell;
@@ -115,25 +138,27 @@ Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette,
     return cell;
   }
   // One picture, one way of writing it: at most two quadrants in the foreground colour, and
-  // of two, the upper left among them.
+  // of two, the upper left among them (in ASCII any two: its signs have no inverse).
   u32 fg = ca, bg = cb;
   const int bits = __builtin_popcount(static_cast<unsigned>(mask));
-  if (bits > 2 || (bits == 2 && !(mask & 1))) {
+  if (bits > 2 || (bits == 2 && !(mask & 1) && glyphs == Glyphs::unicode)) {
     mask ^= 15;
     std::swap(fg, bg);
   }
-  cell.text = tables().quadrant[static_cast<size_t>(mask)];
+  cell.text = (glyphs == Glyphs::ascii ? tables().quadrant_ascii : tables().quadrant)[static_cast<size_t>(mask)];
   cell.fg = fg;
   cell.bg = bg;
   return cell;
 }
 
-ColourDepth colour_depth_from_env(const char* colorterm, const char* term_name) {
+ColourDepth colour_depth(const char* no_color, const char* colorterm, int terminfo_colours) {
+  if (no_color && *no_color) return ColourDepth::none;
   const std::string_view ct = colorterm ? colorterm : "";
   if (ct == "truecolor" || ct == "24bit") return ColourDepth::direct;
-  const std::string_view t = term_name ? term_name : "";
-  if (t.find("256") != std::string_view::npos || t.find("direct") != std::string_view::npos) return ColourDepth::palette256;
-  return ColourDepth::ansi16;
+  if (terminfo_colours >= 256) return ColourDepth::palette256;
+  if (terminfo_colours >= 16) return ColourDepth::ansi16;
+  if (terminfo_colours >= 8) return ColourDepth::ansi8;
+  return ColourDepth::none;
 }
 
 namespace {
@@ -190,24 +215,81 @@ u32 quantise(ColourDepth depth, u32 rgb) {
   switch (depth) {
     case ColourDepth::direct: return rgb & 0xFFFFFF;
     case ColourDepth::palette256: return static_cast<u32>(nearest_256(rgb));
-    case ColourDepth::ansi16: return static_cast<u32>(nearest_16(rgb));
+    case ColourDepth::ansi16:
+    case ColourDepth::ansi8: return static_cast<u32>(nearest_16(rgb));
+    case ColourDepth::none: {
+      // Lit: anything clearly brighter than the screen's black (the pulse's darkest is not).
+      const u32 m = std::max({(rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF});
+      return m >= 0x20 ? 1 : 0;
+    }
   }
   return 0;
 }
 
-std::string sgr_colour(ColourDepth depth, u32 rgb, bool background) {
-  switch (depth) {
-    case ColourDepth::direct:
-      return std::string(background ? "48;2;" : "38;2;") + std::to_string((rgb >> 16) & 0xFF) + ";" +
-             std::to_string((rgb >> 8) & 0xFF) + ";" + std::to_string(rgb & 0xFF);
-    case ColourDepth::palette256:
-      return std::string(background ? "48;5;" : "38;5;") + std::to_string(rgb);
-    case ColourDepth::ansi16: {
-      const int n = static_cast<int>(rgb & 15);
-      return std::to_string((n < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) + (n & 7));
-    }
+Cell quantised(ColourDepth depth, Cell cell) {
+  cell.fg = quantise(depth, cell.fg);
+  cell.bg = quantise(depth, cell.bg);
+  if (depth == ColourDepth::none) {
+    if (cell.fg == cell.bg) cell.text = " ";
+    if (cell.bg == 1) cell.reverse = true;
+  } else {
+    cell.reverse = false;
   }
-  return {};
+  return cell;
+}
+
+void Painter::style(const Cell& cell, std::string& out) {
+  if (depth_ == ColourDepth::none) {
+    if (known_ && cell.reverse == reverse_) return;
+    if (cell.reverse && known_ && !reverse_) {
+      out += caps_.reverse;
+    } else {
+      out += caps_.plain.empty() ? "\x1b[0m" : caps_.plain;
+      if (cell.reverse) out += caps_.reverse;
+    }
+    reverse_ = cell.reverse;
+    known_ = true;
+    return;
+  }
+  // A space shows no foreground: keep whichever is set.
+  const bool space = cell.text == " ";
+  const bool set_fg = !known_ || (cell.fg != fg_ && !space);
+  const bool set_bg = !known_ || cell.bg != bg_;
+  if (!set_fg && !set_bg) return;
+  if (depth_ == ColourDepth::direct) {
+    out += "\x1b[";
+    if (set_fg)
+      out += "38;2;" + std::to_string((cell.fg >> 16) & 0xFF) + ";" + std::to_string((cell.fg >> 8) & 0xFF) + ";" +
+             std::to_string(cell.fg & 0xFF);
+    if (set_bg) {
+      if (set_fg) out += ';';
+      out += "48;2;" + std::to_string((cell.bg >> 16) & 0xFF) + ";" + std::to_string((cell.bg >> 8) & 0xFF) + ";" +
+             std::to_string(cell.bg & 0xFF);
+    }
+    out += 'm';
+  } else if (depth_ == ColourDepth::ansi8) {
+    // Eight colours: the bright half of the foregrounds as bold, the backgrounds the nearest of
+    // the eight.
+    const bool bold = set_fg ? cell.fg >= 8 : bold_;
+    const u32 fg = set_fg ? cell.fg : fg_;
+    if ((bold_ && !bold) || !known_) {
+      out += caps_.plain.empty() ? "\x1b[0m" : caps_.plain;
+      out += caps_.fg[fg & 7];
+      out += caps_.bg[cell.bg & 7];
+      if (bold) out += caps_.bold;
+    } else {
+      if (bold && !bold_) out += caps_.bold;
+      if (set_fg) out += caps_.fg[fg & 7];
+      if (set_bg) out += caps_.bg[cell.bg & 7];
+    }
+    bold_ = bold;
+  } else {
+    if (set_fg) out += caps_.fg[cell.fg & 255];
+    if (set_bg) out += caps_.bg[cell.bg & 255];
+  }
+  if (set_fg) fg_ = cell.fg;
+  bg_ = cell.bg;
+  known_ = true;
 }
 
 }  // namespace term

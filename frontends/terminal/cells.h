@@ -1,7 +1,9 @@
 // The terminal's picture of the machine's screen: each 8x16 cell becomes one character cell,
 // either the character that the machine found it shows (pc/frame.h), or a block
-// character that approximates its pixels with two colours. Colours are sent as the terminal can
-// take them: 24-bit, the nearest of the 256-colour palette's fixed colours, or the 16 ANSI ones.
+// character that approximates its pixels with two colours (in plain ASCII where the locale has
+// no UTF-8: the nearest letter or sign, and a few signs for the blocks). Colours are sent as the
+// terminal can take them: 24-bit, the nearest of the 256-colour palette's fixed colours, the 16
+// or 8 ANSI ones, or none at all, lit against dark, with reverse video.
 #pragma once
 
 #include <array>
@@ -9,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "frontends/terminal/caps.h"
 #include "pc/frame.h"
 #include "pc/types.h"
 
@@ -16,22 +19,30 @@ namespace term {
 
 // The PC character set (code page 437) in UTF-8; 00h and FFh, blank on the PC, as spaces.
 std::string_view cp437_utf8(pc::u8 ch);
+// The same character in ASCII: a letter without its accent, a box's lines as - | + and =, other
+// signs as the nearest ASCII sign.
+std::string_view cp437_ascii(pc::u8 ch);
+
+enum class Glyphs { unicode, ascii };
 
 // What one terminal cell shows.
 struct Cell {
-  std::string_view text = " ";  // one character in UTF-8
-  pc::u32 fg = 0, bg = 0;       // 0xRRGGBB
-  bool operator==(const Cell& o) const { return text == o.text && fg == o.fg && bg == o.bg; }
+  std::string_view text = " ";  // one character in UTF-8 (or ASCII)
+  pc::u32 fg = 0, bg = 0;       // 0xRRGGBB, or as quantise() gives it
+  bool reverse = false;         // with no colours: shown in reverse video
+  bool operator==(const Cell& o) const { return text == o.text && fg == o.fg && bg == o.bg && reverse == o.reverse; }
 };
 
 // The cell whose top-left pixel is `px` in an index frame `stride` pixels wide, and whose
 // character the machine matched as `text`: that character, else blocks.
-Cell classify_cell(const pc::u8* px, int stride, const std::array<pc::u32, 16>& palette, const pc::CellText& text);
+Cell classify_cell(const pc::u8* px, int stride, const std::array<pc::u32, 16>& palette, const pc::CellText& text,
+                   Glyphs glyphs = Glyphs::unicode);
 
-enum class ColourDepth { direct, palette256, ansi16 };
+enum class ColourDepth { direct, palette256, ansi16, ansi8, none };
 
-// COLORTERM=truecolor or 24bit: direct; a TERM naming 256 colours: palette256; else ansi16.
-ColourDepth colour_depth_from_env(const char* colorterm, const char* term_name);
+// NO_COLOR set (and not empty): none; else COLORTERM=truecolor or 24bit: direct; else what the
+// terminfo entry's colour count allows.
+ColourDepth colour_depth(const char* no_color, const char* colorterm, int terminfo_colours);
 
 // The nearest of the 240 fixed colours 16-255 of the 256-colour palette (never the 16 the
 // terminal's theme sets).
@@ -39,11 +50,31 @@ int nearest_256(pc::u32 rgb);
 // The nearest of the 16 ANSI colours (0-7 normal, 8-15 bright).
 int nearest_16(pc::u32 rgb);
 
-// A colour as the terminal will get it: 0xRRGGBB for direct, else the palette number. Cells are
-// compared in this form, so a change too small for the terminal's colours sends nothing.
+// A colour as the terminal will get it: 0xRRGGBB for direct, the palette number for 256, 16 and
+// 8 colours (0-15 for 8: the bright ones as bold), 1 lit or 0 dark for none. Cells are compared
+// in this form, so a change too small for the terminal's colours sends nothing.
 pc::u32 quantise(ColourDepth depth, pc::u32 rgb);
-// The SGR parameters that select a quantised colour as foreground or background, e.g.
-// "38;2;255;85;85".
-std::string sgr_colour(ColourDepth depth, pc::u32 colour, bool background);
+
+// A cell with its colours quantised, as the terminal draws it: with no colours, a lit background
+// is reverse video and a cell of one colour a space.
+Cell quantised(ColourDepth depth, Cell cell);
+
+// The escape sequences that change the terminal's attributes, from the terminfo entry (24-bit
+// colour as ECMA-48 SGR, which terminfo has no capability for). Remembers what is set.
+class Painter {
+ public:
+  Painter(const Caps& caps, ColourDepth depth) : caps_(caps), depth_(depth) {}
+  // Nothing is known to be set (after a clear or a reset).
+  void forget() { known_ = false; }
+  // Appends to `out` what makes a quantised cell draw as it should.
+  void style(const Cell& cell, std::string& out);
+
+ private:
+  const Caps& caps_;
+  ColourDepth depth_;
+  bool known_ = false;
+  pc::u32 fg_ = 0, bg_ = 0;
+  bool bold_ = false, reverse_ = false;
+};
 
 }  // namespace term

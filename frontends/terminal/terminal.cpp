@@ -1,12 +1,17 @@
 // The terminal frontend: the machine's screen drawn with characters in a terminal, the keys read
-// from its escape sequences, machine time following the host clock.
+// from its escape sequences, machine time following the host clock. What the terminal can do
+// comes from its terminfo entry; NO_COLOR, COLORTERM and the locale's character set decide how
+// the screen is drawn.
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +20,7 @@
 
 #include "frontends/app/launcher.h"
 #include "frontends/common/live.h"
+#include "frontends/terminal/caps.h"
 #include "frontends/terminal/cells.h"
 #include "frontends/terminal/input.h"
 
@@ -28,13 +34,25 @@ using pc::u8;
 
 constexpr int kCols = 80, kRows = 30;
 
+// The program's screen, as far as the terminal needs to know it: the scroller's field (row 2,
+// columns 51-66) and colour 15, which pulses, are kept still with --still; the menu marks its
+// highlighted entry by colour 3 alone (the viewer draws only signs in it), which with no colours
+// becomes reverse video.
+constexpr int kScrollerRow = 2, kScrollerCol = 51, kScrollerLen = 16;
+constexpr int kPulseColour = 15, kHighlightColour = 3;
+constexpr pc::u32 kSteadyWhite = 0xFFFFFF;
+
 // ---- What the signal handlers need: the terminal's saved state --------------------------------
 
 int g_in = 0, g_out = 1;
 termios g_saved{};
 volatile std::sig_atomic_t g_active = 0;  // the terminal is in our mode
 volatile std::sig_atomic_t g_kitty = 0;   // the kitty keyboard protocol is pushed
+volatile std::sig_atomic_t g_sync = 0;    // synchronized updates are in use
 int g_signal_pipe[2] = {-1, -1};
+// What puts the terminal back, from its terminfo entry: made before the terminal is changed.
+char g_leave[512];
+size_t g_leave_len = 0;
 
 bool write_all(int fd, const char* s, size_t n) {
   while (n > 0) {
@@ -54,13 +72,12 @@ bool write_all(int fd, const char* s, size_t n) {
   return true;
 }
 
-constexpr char kLeave[] = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
-
 // Puts the terminal back as it was; safe to call from a signal handler.
 void leave_terminal() {
   if (!g_active) return;
   if (g_kitty) write_all(g_out, "\x1b[<u", 4);
-  write_all(g_out, kLeave, sizeof kLeave - 1);
+  if (g_sync) write_all(g_out, "\x1b[?2026l", 8);
+  write_all(g_out, g_leave, g_leave_len);
   ::tcsetattr(g_in, TCSADRAIN, &g_saved);
   g_active = 0;
 }
@@ -93,8 +110,13 @@ void set_handler(int sig, void (*h)(int)) {
 
 class TerminalHost : public pc::Host {
  public:
-  explicit TerminalHost(const launcher::Settings& s)
-      : mute_(s.mute), depth_(colour_depth_from_env(std::getenv("COLORTERM"), std::getenv("TERM"))) {
+  TerminalHost(const launcher::Settings& s, const Caps& caps, Glyphs glyphs)
+      : mute_(s.mute),
+        still_(s.still),
+        caps_(caps),
+        depth_(colour_depth(std::getenv("NO_COLOR"), std::getenv("COLORTERM"), caps.colours)),
+        glyphs_(glyphs),
+        painter_(caps_, depth_) {
     waiter_.watch(g_in, 0);
     waiter_.watch(g_signal_pipe[0], 1);
   }
@@ -114,6 +136,7 @@ class TerminalHost : public pc::Host {
   void enter();
   void leave() { leave_terminal(); }
   const std::string& stdout_bytes() const { return stdout_bytes_; }
+  const live::Waiter& waiter() const { return waiter_; }
 
  private:
   void handle_signal(int sig);
@@ -123,12 +146,18 @@ class TerminalHost : public pc::Host {
     if (!write_all(g_out, s.data(), s.size())) hung_up_ = true;
   }
   void draw(const pc::Frame& f);
+  bool small() const { return term_cols_ < kCols || term_rows_ < kRows; }
+  void show_small_message();
   // Each adds the cells that differ from what the terminal shows, in screen order.
   void draw_graphics(const pc::Frame& f, std::vector<std::pair<int, Cell>>& changes);
   void draw_text(const pc::Frame& f, std::vector<std::pair<int, Cell>>& changes);
 
   bool mute_;
+  bool still_;
+  const Caps& caps_;
   ColourDepth depth_;
+  Glyphs glyphs_;
+  Painter painter_;
   bool sync_ = false;
   bool queried_ = false;
   bool hung_up_ = false;
@@ -159,7 +188,8 @@ void TerminalHost::enter() {
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(g_in, TCSADRAIN, &raw);
   g_active = 1;
-  std::string s = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
+  std::string s = caps_.enter_screen + caps_.hide_cursor + caps_.wrap_off + caps_.plain + caps_.clear;
+  painter_.forget();
   if (!queried_) {
     // Is the kitty keyboard protocol there, are synchronized updates; the device attributes
     // come last from every terminal.
@@ -208,6 +238,9 @@ void TerminalHost::handle_events(pc::Console& c) {
   for (const InputEvent& e : parser_.take()) {
     switch (e.kind) {
       case InputEvent::Kind::key:
+        // Keys pressed while the terminal is too small to show the screen do nothing: they would
+        // act on a screen no one sees.
+        if (small()) break;
         c.type(e.key);
         typed_ = true;
         trace_.key();
@@ -221,7 +254,10 @@ void TerminalHost::handle_events(pc::Console& c) {
           g_kitty = 1;
         }
         break;
-      case InputEvent::Kind::sync_supported: sync_ = true; break;
+      case InputEvent::Kind::sync_supported:
+        sync_ = true;
+        g_sync = 1;
+        break;
       case InputEvent::Kind::queries_done: break;
     }
   }
@@ -255,15 +291,36 @@ void TerminalHost::sleep_until(pc::Console& c, Ticks deadline) {
 void TerminalHost::draw_graphics(const pc::Frame& f, std::vector<std::pair<int, Cell>>& changes) {
   if (!f.any_changed && !redraw_all_) return;
   const bool all = redraw_all_ || f.mode_changed;
-  for (int r = 0; r < kRows; ++r)
+  const bool mono = depth_ == ColourDepth::none;
+  std::array<pc::u32, 16> palette = f.palette;
+  if (still_) palette[kPulseColour] = kSteadyWhite;
+  Cell row[kCols];
+  bool look[kCols];
+  for (int r = 0; r < kRows; ++r) {
+    bool any = all;
+    for (int c = 0; c < kCols && !any; ++c) any = f.dirty(r, c);
+    if (!any) continue;
+    int first = -1, last = -1;
     for (int c = 0; c < kCols; ++c) {
-      if (!all && !f.dirty(r, c)) continue;
-      Cell cell = classify_cell(f.cell_pixels(r, c), f.width, f.palette, f.cell(r, c));
-      cell.fg = quantise(depth_, cell.fg);
-      cell.bg = quantise(depth_, cell.bg);
-      const int i = r * kCols + c;
-      if (!(cell == sent_[static_cast<size_t>(i)])) changes.emplace_back(i, cell);
+      // With no colours the whole row is looked at: the highlight spans it.
+      look[c] = all || mono || f.dirty(r, c);
+      if (!look[c]) continue;
+      const pc::CellText& t = f.cell(r, c);
+      if (still_ && r == kScrollerRow && c >= kScrollerCol && c < kScrollerCol + kScrollerLen)
+        row[c] = quantised(depth_, Cell{" ", palette[0], palette[0]});
+      else
+        row[c] = quantised(depth_, classify_cell(f.cell_pixels(r, c), f.width, palette, t, glyphs_));
+      if (mono && t.ch >= 0 && t.fg == kHighlightColour && (std::isalnum(t.ch) || (t.ch >= 0x80 && t.ch <= 0xA5))) {
+        if (first < 0) first = c;
+        last = c;
+      }
     }
+    for (int c = first; first >= 0 && c <= last; ++c) row[c].reverse = true;
+    for (int c = 0; c < kCols; ++c) {
+      const int i = r * kCols + c;
+      if (look[c] && !(row[c] == sent_[static_cast<size_t>(i)])) changes.emplace_back(i, row[c]);
+    }
+  }
 }
 
 void TerminalHost::draw_text(const pc::Frame& f, std::vector<std::pair<int, Cell>>& changes) {
@@ -272,29 +329,62 @@ void TerminalHost::draw_text(const pc::Frame& f, std::vector<std::pair<int, Cell
       Cell cell;
       if (r < f.rows()) {
         const pc::CellText& t = f.cell(r, c);
-        cell.text = cp437_utf8(static_cast<u8>(t.ch));
+        const u8 ch = static_cast<u8>(t.ch);
+        cell.text = glyphs_ == Glyphs::ascii ? cp437_ascii(ch) : cp437_utf8(ch);
         cell.fg = f.palette[t.fg];
         cell.bg = f.palette[t.bg];
       } else {
         cell.fg = cell.bg = f.palette[0];
       }
-      cell.fg = quantise(depth_, cell.fg);
-      cell.bg = quantise(depth_, cell.bg);
+      cell = quantised(depth_, cell);
       const int i = r * kCols + c;
       if (!(cell == sent_[static_cast<size_t>(i)])) changes.emplace_back(i, cell);
     }
 }
 
+// The words of `text` in lines of at most `width` characters (a longer word cut).
+std::vector<std::string> wrap_words(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  const size_t w = static_cast<size_t>(std::max(width, 1));
+  while (at < text.size()) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    while (word.size() > w) {
+      if (!line.empty()) lines.push_back(std::move(line));
+      line.clear();
+      lines.push_back(word.substr(0, w));
+      word.erase(0, w);
+    }
+    if (!line.empty() && line.size() + 1 + word.size() > w) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+void TerminalHost::show_small_message() {
+  const std::string msg = "zurg needs a terminal of at least 80x30 cells; this one is " + std::to_string(term_cols_) +
+                          "x" + std::to_string(term_rows_) +
+                          ". Please make it larger. Until then keys do nothing; Ctrl+C ends zurg.";
+  std::string out = caps_.plain + caps_.clear;
+  const std::vector<std::string> lines = wrap_words(msg, term_cols_);
+  for (size_t i = 0; i < lines.size() && static_cast<int>(i) < term_rows_; ++i)
+    out += "\x1b[" + std::to_string(i + 1) + ";1H" + lines[i];
+  send(out);
+  painter_.forget();
+}
+
 void TerminalHost::draw(const pc::Frame& f) {
   if (!g_active || hung_up_) return;
-  const bool small = term_cols_ < kCols || term_rows_ < kRows;
-  if (small) {
-    if (redraw_all_ || !too_small_) {
-      std::string msg = "zurg needs a terminal of at least 80x30 cells (this one is " + std::to_string(term_cols_) +
-                        "x" + std::to_string(term_rows_) + "): please make it larger";
-      if (static_cast<int>(msg.size()) > term_cols_) msg.resize(static_cast<size_t>(term_cols_));
-      send("\x1b[0m\x1b[2J\x1b[1;1H" + msg);
-    }
+  if (small()) {
+    if (redraw_all_ || !too_small_) show_small_message();
     too_small_ = true;
     redraw_all_ = false;
     return;
@@ -315,8 +405,10 @@ void TerminalHost::draw(const pc::Frame& f) {
   const int ox = (term_cols_ - kCols) / 2, oy = (term_rows_ - kRows) / 2;
   std::string out;
   if (sync_) out += "\x1b[?2026h";
-  if (all) out += "\x1b[0m\x1b[2J";
-  pc::u32 fg = 0xFFFFFFFFu, bg = 0xFFFFFFFFu;
+  if (all) {
+    out += caps_.plain + caps_.clear;
+    painter_.forget();
+  }
   int cur_r = -1, cur_c = -1;
   for (const auto& [i, cell] : changes_) {
     const int r = i / kCols, c = i % kCols;
@@ -325,19 +417,7 @@ void TerminalHost::draw(const pc::Frame& f) {
       cur_r = r;
       cur_c = c;
     }
-    // A space shows no foreground: keep whichever is set.
-    const bool set_fg = cell.fg != fg && cell.text != " ";
-    if (set_fg || cell.bg != bg) {
-      out += "\x1b[";
-      if (set_fg) out += sgr_colour(depth_, cell.fg, false);
-      if (cell.bg != bg) {
-        if (set_fg) out += ';';
-        out += sgr_colour(depth_, cell.bg, true);
-      }
-      out += 'm';
-      if (set_fg) fg = cell.fg;
-      bg = cell.bg;
-    }
+    painter_.style(cell, out);
     out += cell.text;
     ++cur_c;
     if (c + ox + 1 >= term_cols_) cur_r = -1;  // at the right margin the cursor stays put
@@ -364,6 +444,24 @@ int run(const launcher::Settings& s) {
     std::fprintf(stderr, "zurg: cannot read the terminal's settings: %s\n", std::strerror(errno));
     return 1;
   }
+  Caps caps;
+  std::string why;
+  if (!load_caps(t, caps, why)) {
+    std::fprintf(stderr, "zurg: %s; use --window or --headless\n", why.c_str());
+    return 1;
+  }
+  if (caps.clear.empty()) caps.clear = "\x1b[H\x1b[2J";
+  if (caps.plain.empty()) caps.plain = "\x1b[0m";
+  // Leaving: attributes off, margins and cursor back, the main screen (or, with no alternate
+  // screen, a cleared one rather than a picture under the shell's prompt).
+  const std::string leave = caps.plain + caps.wrap_on + caps.show_cursor +
+                            (caps.leave_screen.empty() ? caps.clear : caps.leave_screen);
+  g_leave_len = std::min(leave.size(), sizeof g_leave);
+  std::memcpy(g_leave, leave.data(), g_leave_len);
+  // Block characters only where the locale's character set is UTF-8.
+  std::setlocale(LC_CTYPE, "");
+  const Glyphs glyphs = std::string_view(nl_langinfo(CODESET)) == "UTF-8" ? Glyphs::unicode : Glyphs::ascii;
+
   if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     std::fprintf(stderr, "zurg: %s\n", std::strerror(errno));
     return 1;
@@ -372,7 +470,7 @@ int run(const launcher::Settings& s) {
   for (int sig : kCrashSignals) set_handler(sig, on_crash);
   std::signal(SIGPIPE, SIG_IGN);
 
-  TerminalHost host(s);
+  TerminalHost host(s, caps, glyphs);
   int status = 0;
   std::string error;
   try {
@@ -391,6 +489,9 @@ int run(const launcher::Settings& s) {
   for (int sig : kPipedSignals) std::signal(sig, SIG_DFL);
   if (!host.stdout_bytes().empty()) write_all(1, host.stdout_bytes().data(), host.stdout_bytes().size());
   if (!error.empty()) std::fprintf(stderr, "zurg: %s\n", error.c_str());
+  if (host.waiter().failures())
+    std::fprintf(stderr, "zurg: %s (%u times)\n",
+                 host.waiter().failure().c_str(), host.waiter().failures());
   return status;
 }
 

@@ -2,11 +2,13 @@
 // terminal's key parser, the window's picture placement, the terminal's cells and colours, and
 // the frame tracker that finds what changed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "frontends/common/live.h"
 #include "frontends/terminal/cells.h"
 #include "frontends/terminal/input.h"
 #include "pc/frame.h"
@@ -272,24 +274,110 @@ TEST(TerminalCells, MapsTheCharacterSetAndTextAttributes) {
   EXPECT_EQ(term::cp437_utf8(0xFF), " ");
 }
 
-TEST(TerminalColours, UsesExactColoursOrTheFixedPaletteNeverTheTheme) {
-  using D = term::ColourDepth;
-  EXPECT_EQ(term::colour_depth_from_env("truecolor", "xterm"), D::direct);
-  EXPECT_EQ(term::colour_depth_from_env("24bit", "screen"), D::direct);
-  EXPECT_EQ(term::colour_depth_from_env(nullptr, "tmux-256color"), D::palette256);
-  EXPECT_EQ(term::colour_depth_from_env("", "xterm"), D::ansi16);
-  EXPECT_EQ(term::colour_depth_from_env(nullptr, nullptr), D::ansi16);
+TEST(TerminalCells, InAsciiShowsNearestSignsAndBlockShapes) {
+  for (int ch = 0; ch < 256; ++ch) {
+    const std::string_view a = term::cp437_ascii(static_cast<pc::u8>(ch));
+    ASSERT_EQ(a.size(), 1u) << ch;
+    EXPECT_TRUE(a[0] >= 0x20 && a[0] < 0x7F) << ch;
+  }
+  EXPECT_EQ(term::cp437_ascii('A'), "A");
+  EXPECT_EQ(term::cp437_ascii(0x82), "e");   // e acute
+  EXPECT_EQ(term::cp437_ascii(0xB3), "|");   // box, vertical
+  EXPECT_EQ(term::cp437_ascii(0xC9), "+");   // box, corner
+  EXPECT_EQ(term::cp437_ascii(0xCD), "=");   // box, double horizontal
+  EXPECT_EQ(term::cp437_ascii(0xE1), "B");   // sharp s
+  EXPECT_EQ(term::cp437_ascii(0xFF), " ");
 
-  EXPECT_EQ(term::sgr_colour(D::direct, term::quantise(D::direct, 0xFF5555), false), "38;2;255;85;85");
-  EXPECT_EQ(term::sgr_colour(D::direct, term::quantise(D::direct, 0x0000AA), true), "48;2;0;0;170");
+  CellFixture f;
+  f.draw_glyph(0xC9, 3, 1);
+  EXPECT_EQ(term::classify_cell(f.px.data(), 8, f.pal, platform::match_cell(f.px.data(), 8, f.glyphs), term::Glyphs::ascii),
+            (term::Cell{"+", f.pal[3], f.pal[1]}));
+  // No glyph: the shape of the quadrants, the set ones in the foreground, never turned inside out.
+  const auto blocks = [&](int mask) {
+    f.px.fill(0);
+    for (int q = 0; q < 4; ++q)
+      if (mask & (1 << q))
+        for (int y = (q >> 1) * 8; y < (q >> 1) * 8 + 8; ++y)
+          for (int x = (q & 1) * 4; x < (q & 1) * 4 + 4; ++x) f.px[static_cast<size_t>(y * 8 + x)] = 9;
+    f.px[0] = f.px[0] == 9 ? 9 : 4;  // a stray pixel: no glyph of two colours
+    return term::classify_cell(f.px.data(), 8, f.pal, pc::CellText{}, term::Glyphs::ascii);
+  };
+  EXPECT_EQ(blocks(0b1100), (term::Cell{"_", f.pal[9], f.pal[0]}));  // lower half
+  EXPECT_EQ(blocks(0b0110), (term::Cell{"/", f.pal[9], f.pal[0]}));
+  EXPECT_EQ(blocks(0b1010), (term::Cell{"]", f.pal[9], f.pal[0]}));  // right half
+  EXPECT_EQ(blocks(0b0111), (term::Cell{".", f.pal[0], f.pal[9]}));  // three: the fourth on colour 9
+}
+
+TEST(TerminalColours, DepthFromNoColorColortermAndTerminfo) {
+  using D = term::ColourDepth;
+  struct Case {
+    const char* no_color;
+    const char* colorterm;
+    int colours;
+    D want;
+  };
+  for (const Case& c : {Case{nullptr, "truecolor", 256, D::direct}, Case{nullptr, "24bit", 8, D::direct},
+                        Case{nullptr, nullptr, 256, D::palette256}, Case{"", "", 16, D::ansi16},
+                        Case{nullptr, "", 8, D::ansi8}, Case{nullptr, nullptr, 0, D::none},
+                        Case{"1", "truecolor", 256, D::none}})
+    EXPECT_EQ(term::colour_depth(c.no_color, c.colorterm, c.colours), c.want)
+        << (c.no_color ? c.no_color : "-") << " " << (c.colorterm ? c.colorterm : "-") << " " << c.colours;
+
   EXPECT_EQ(term::nearest_256(0x000000), 16);
   EXPECT_EQ(term::nearest_256(0xFFFFFF), 231);
   EXPECT_EQ(term::nearest_256(0x808080), 244);
   for (pc::u32 c : {0xAA0000u, 0x00AA00u, 0x555555u, 0xAA5500u, 0x3F003Fu})
     EXPECT_GE(term::nearest_256(c), 16) << std::hex << c;
-  EXPECT_EQ(term::sgr_colour(D::palette256, term::quantise(D::palette256, 0xFFFFFF), true), "48;5;231");
-  EXPECT_EQ(term::sgr_colour(D::ansi16, term::quantise(D::ansi16, 0xFF55FF), false), "95");
-  EXPECT_EQ(term::sgr_colour(D::ansi16, term::quantise(D::ansi16, 0x0000AA), true), "44");
+  // With no colours: lit against dark, the pulse's darkest is dark.
+  EXPECT_EQ(term::quantise(D::none, 0x55FF55), 1u);
+  EXPECT_EQ(term::quantise(D::none, 0x040004), 0u);
+  EXPECT_EQ(term::quantised(D::none, term::Cell{"A", 0x000000, 0xAAAAAA}), (term::Cell{"A", 0, 1, true}));
+  EXPECT_EQ(term::quantised(D::none, term::Cell{"A", 0x55FF55, 0x55FFFF}), (term::Cell{" ", 1, 1, true}));
+}
+
+// The attribute sequences from real terminfo entries.
+TEST(TerminalColours, SequencesComeFromTheTerminfoEntry) {
+  using D = term::ColourDepth;
+  const auto painted = [](const char* term_name, D depth, std::vector<term::Cell> cells) {
+    term::Caps caps;
+    std::string error;
+    EXPECT_TRUE(term::load_caps(term_name, caps, error)) << error;
+    term::Painter p(caps, depth);
+    std::string out;
+    for (term::Cell& c : cells) p.style(term::quantised(depth, c), out);
+    return out;
+  };
+  EXPECT_EQ(painted("xterm-256color", D::direct, {{"A", 0xFF5555, 0x0000AA}, {" ", 0x00FF00, 0x0000AA}}),
+            "\x1b[38;2;255;85;85;48;2;0;0;170m");  // a space keeps the foreground
+  EXPECT_EQ(painted("xterm-256color", D::palette256, {{"A", 0xFFFFFF, 0x000000}}), "\x1b[38;5;231m\x1b[48;5;16m");
+  // Eight colours (the Linux console): bright foregrounds as bold, which only a reset ends.
+  EXPECT_EQ(painted("linux", D::ansi8, {{"A", 0x55FF55, 0x000000}, {"b", 0x00AA00, 0x000000}}),
+            "\x1b[m\x0f\x1b[32m\x1b[40m\x1b[1m\x1b[m\x0f\x1b[32m\x1b[40m");
+  // No colours: reverse video for a lit background, padding dropped.
+  EXPECT_EQ(painted("vt100", D::none, {{"A", 0xFFFFFF, 0}, {"B", 0, 0xFFFFFF}, {"C", 0, 0xFFFFFF}, {"D", 0xFFFFFF, 0}}),
+            "\x1b[m\x0f\x1b[7m\x1b[m\x0f");
+  term::Caps caps;
+  std::string error;
+  EXPECT_FALSE(term::load_caps("no-such-terminal-here", caps, error));
+  EXPECT_NE(error.find("no-such-terminal-here"), std::string::npos) << error;
+}
+
+// A wait on a descriptor that is no longer open reports it and still sleeps: no spinning.
+TEST(Waiter, ReportsAClosedDescriptorAndDoesNotSpin) {
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  live::Waiter w;
+  w.watch(p[0], 0);
+  ::close(p[0]);
+  ::close(p[1]);
+  const pc::Ticks deadline = live::HostClock::now() + pc::ms_to_ticks(30);
+  int waits = 0;
+  while (live::HostClock::now() < deadline && waits < 1000) {
+    EXPECT_EQ(w.wait(deadline), 0u);
+    ++waits;
+  }
+  EXPECT_LE(waits, 3);
+  EXPECT_NE(w.failure().find("not open"), std::string::npos) << w.failure();
 }
 
 // ---- The frame tracker ------------------------------------------------------------------------

@@ -1,0 +1,29 @@
+// What the terminal can do, from its terminfo entry: the alternate screen, cursor visibility,
+// automatic margins, plain attributes and its colour palette.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace term {
+
+struct Caps {
+  std::string enter_screen, leave_screen;  // the alternate screen (empty where there is none)
+  std::string hide_cursor, show_cursor;
+  std::string wrap_off, wrap_on;
+  std::string plain;    // all attributes off
+  std::string reverse;  // reverse video
+  std::string bold;
+  std::string clear;    // clear the screen, cursor home
+  int colours = 0;      // how many the palette has; 0: none
+  // The palette's colours 0-255 (as many as it has) as foreground and background.
+  std::array<std::string, 256> fg, bg;
+};
+
+// Reads the entry of `term_name`. False, with `error` set, when there is none.
+bool load_caps(const char* term_name, Caps& caps, std::string& error);
+
+// The entry's text without its padding delays ($<2>): a terminal emulator needs none.
+std::string without_padding(const std::string& cap);
+
+}  // namespace term
