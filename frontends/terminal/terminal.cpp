@@ -130,7 +130,7 @@ class TerminalHost : public pc::Host {
   void stdout_byte(u8 b) override { stdout_bytes_ += static_cast<char>(b); }
 
   void sleep_until(pc::Console& c, Ticks deadline) override;
-  void frame(const pc::Frame& f) override { draw(f); }
+  void frame(const pc::Frame& f) override;
 
   // Raw mode, the alternate screen, no cursor.
   void enter();
@@ -170,6 +170,10 @@ class TerminalHost : public pc::Host {
   static constexpr unsigned kInputTag = 1, kSignalTag = 2;
   live::Waiter waiter_;
   std::vector<Cell> sent_;  // what the terminal shows, quantised colours
+  // Cells whose colours changed in frames not drawn yet (see frame()).
+  std::vector<pc::u8> pending_ = std::vector<pc::u8>(kCols * kRows, 0);
+  bool any_pending_ = false;
+  Ticks last_drawn_ = 0;
   std::vector<std::pair<int, Cell>> changes_;
   std::string stdout_bytes_;
   live::Trace trace_;
@@ -288,8 +292,29 @@ void TerminalHost::sleep_until(pc::Console& c, Ticks deadline) {
   }
 }
 
+// A frame that changes only colours (the pulse) is drawn at most every kColourGap: a terminal
+// shows some 60 frames a second at best, and each write costs it and us. Its cells are kept
+// for the next frame drawn. Frames that change pixels (keys, the scroller) are drawn at once.
+constexpr Ticks kColourGap = pc::ms_to_ticks(28);
+
+void TerminalHost::frame(const pc::Frame& f) {
+  const Ticks now = HostClock::now();
+  if (f.layout == pc::VgaLayout::planar640 && f.any_changed && !f.pixels_changed && !f.mode_changed &&
+      !redraw_all_ && now - last_drawn_ < kColourGap) {
+    for (int i = 0; i < kCols * f.rows() && i < kCols * kRows; ++i) pending_[static_cast<size_t>(i)] |= f.changed[i];
+    any_pending_ = true;
+    return;
+  }
+  draw(f);
+  if (any_pending_) {
+    std::fill(pending_.begin(), pending_.end(), 0);
+    any_pending_ = false;
+  }
+  last_drawn_ = now;
+}
+
 void TerminalHost::draw_graphics(const pc::Frame& f, std::vector<std::pair<int, Cell>>& changes) {
-  if (!f.any_changed && !redraw_all_) return;
+  if (!f.any_changed && !redraw_all_ && !any_pending_) return;
   const bool all = redraw_all_ || f.mode_changed;
   const bool mono = depth_ == ColourDepth::none;
   std::array<pc::u32, 16> palette = f.palette;
@@ -298,12 +323,12 @@ void TerminalHost::draw_graphics(const pc::Frame& f, std::vector<std::pair<int, 
   bool look[kCols];
   for (int r = 0; r < kRows; ++r) {
     bool any = all;
-    for (int c = 0; c < kCols && !any; ++c) any = f.dirty(r, c);
+    for (int c = 0; c < kCols && !any; ++c) any = f.dirty(r, c) || pending_[static_cast<size_t>(r * kCols + c)];
     if (!any) continue;
     int first = -1, last = -1;
     for (int c = 0; c < kCols; ++c) {
       // With no colours the whole row is looked at: the highlight spans it.
-      look[c] = all || mono || f.dirty(r, c);
+      look[c] = all || mono || f.dirty(r, c) || pending_[static_cast<size_t>(r * kCols + c)];
       if (!look[c]) continue;
       const pc::CellText& t = f.cell(r, c);
       if (still_ && r == kScrollerRow && c >= kScrollerCol && c < kScrollerCol + kScrollerLen)
