@@ -31,7 +31,8 @@ if(SDL2_FOUND AND TARGET SDL2::SDL2)
     ${ZURG_FE_DIR}/window/sdl_api.cpp
     ${ZURG_FE_DIR}/window/presenter.cpp
     ${ZURG_FE_DIR}/window/bell.cpp
-    ${ZURG_FE_DIR}/window/host.cpp)
+    ${ZURG_FE_DIR}/window/host.cpp
+    ${ZURG_FE_DIR}/window/screen_copy.cpp)
   target_include_directories(zurg_window PUBLIC $<TARGET_PROPERTY:SDL2::SDL2,INTERFACE_INCLUDE_DIRECTORIES>)
   target_link_libraries(zurg_window PUBLIC zurg_frontend_common zurg_launch ${CMAKE_DL_LIBS})
   list(APPEND ZURG_FRONTEND_SOURCES ${ZURG_FE_DIR}/window/window.cpp)

@@ -94,6 +94,10 @@ TEST(WindowKeys, TranslatesByPhysicalKeyWithTheBiosModifier) {
       {SDL_SCANCODE_KP_ENTER, KMOD_RALT, {K::fullscreen}},
       {SDL_SCANCODE_F12, KMOD_NONE, {K::screenshot}},
       {SDL_SCANCODE_F12, KMOD_LCTRL, {K::screenshot}},
+      {SDL_SCANCODE_M, KMOD_LCTRL | KMOD_RSHIFT, {K::mute}},
+      {SDL_SCANCODE_C, KMOD_RCTRL | KMOD_LSHIFT, {K::copy}},
+      {SDL_SCANCODE_M, KMOD_LCTRL, {K::machine, 0x320D}},  // Ctrl alone still reaches the machine
+      {SDL_SCANCODE_C, KMOD_LSHIFT, {K::machine, 0x2E43}},
       // Keys outside the BIOS table do nothing.
       {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, {}},
       {SDL_SCANCODE_SEMICOLON, KMOD_NONE, {}},

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""The window under a virtual X server with SDL's X11 driver: it shows the menu as the headless
-run draws it, the second article after Down and Enter, saves a screenshot on F12, and ends with
-status 0 when it is closed or sent SIGTERM, and ends at a second SIGTERM when its display
-server is frozen.
+"""The window under a virtual X server with SDL's X11 driver and no window manager: it shows the
+menu as the headless run draws it, the second article after Down and Enter, saves a screenshot
+on F12 and tells it in the title, tells a saved article there too (the picture unchanged),
+copies the visible text to the clipboard, goes full screen and back by itself, asks to be no
+smaller than the picture and scales it down smoothly when it is, ends with status 0 when it is
+closed or sent SIGTERM, and ends at a second SIGTERM when its display server is frozen.
 
-usage: window_test.py ZURG XHELPER"""
+usage: window_test.py ZURG XHELPER CONTENT_DIR"""
 import os
 import pathlib
 import signal
@@ -14,9 +16,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fetest import Failure, check, poll, read_png, read_ppm, run_main  # noqa: E402
+from fetest import Failure, articles, check, poll, read_png, read_ppm, run_main, viewer_lines  # noqa: E402
 
-ZURG, XHELPER = sys.argv[1], sys.argv[2]
+ZURG, XHELPER, CONTENT = sys.argv[1], sys.argv[2], sys.argv[3]
 TITLE = "ZuRG issue 2"
 # The scroller's cells (row 2, columns 51-66) pulse and move with time: left out of comparisons.
 SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)
@@ -58,11 +60,28 @@ def mismatches(shot, ref):
     return bad
 
 
+def reduced_mismatches(shot, ref):
+    """Pixels of a window of half the picture's size that are not the average of the 2x2 picture
+    pixels they cover (by more than rounding), away from the scroller."""
+    check((shot.width, shot.height) == (320, 240), f"the window is {shot.width}x{shot.height}")
+    bad = 0
+    for y in range(240):
+        for x in range(320):
+            if SCROLLER[0] <= 2 * x < SCROLLER[2] and SCROLLER[1] <= 2 * y < SCROLLER[3]:
+                continue
+            got = shot.pixel(x, y)
+            px = [ref.pixel(2 * x + dx, 2 * y + dy) for dy in (0, 1) for dx in (0, 1)]
+            want = [sum(p[i] for p in px) // 4 for i in range(3)]
+            if any(abs(got[i] - want[i]) > 1 for i in range(3)):
+                bad += 1
+    return bad
+
+
 def test():
     tmp = pathlib.Path(tempfile.mkdtemp(prefix="zurg-window-"))
-    subprocess.run([ZURG, "--headless", "--keys", "wait:1000 shot:menu.png Down Enter wait:500 shot:viewer.png"],
-                   cwd=tmp, check=True)
-    menu, viewer = read_png(tmp / "menu.png"), read_png(tmp / "viewer.png")
+    subprocess.run([ZURG, "--headless", "--keys", "wait:1000 shot:menu.png Down Enter wait:500 shot:viewer.png "
+                    "Esc wait:500 shot:back.png"], cwd=tmp, check=True)
+    menu, viewer, back = read_png(tmp / "menu.png"), read_png(tmp / "viewer.png"), read_png(tmp / "back.png")
     xvfb, display = start_xvfb(tmp)
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", ZURG_TRACE="1")
     # For sanitizer builds: what the system libraries behind SDL2 leak is not zurg's.
@@ -91,6 +110,22 @@ def test():
             bad = mismatches(shot(wid), ref)
             return bad == 0
 
+        def title(wid):
+            return subprocess.run(["xdotool", "getwindowname", wid], env=env, capture_output=True, text=True).stdout.strip()
+
+        def geometry(wid):
+            out = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True).stdout
+            get = {k: int(v) for k, v in (ln.strip().split(": ") for ln in out.splitlines()
+                                         if ln.strip().startswith(("Absolute", "Width", "Height")))}
+            return (get["Absolute upper-left X"], get["Absolute upper-left Y"], get["Width"], get["Height"])
+
+        def clipboard():
+            r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env, capture_output=True, timeout=5)
+            return r.stdout.decode("utf-8") if r.returncode == 0 else None
+
+        def key(*keys):
+            subprocess.run(["xdotool", "key", *keys], env=env, check=True)
+
         # With no frontend named and a display there, zurg opens the window.
         p = start()
         wid = poll("the window to appear", window_id)
@@ -107,8 +142,36 @@ def test():
         png = read_png(saved)
         check((png.width, png.height) == (640, 480), f"screenshot is {png.width}x{png.height}")
         check(mismatches(png, viewer) == 0, "the screenshot is not the viewer's screen")
+        poll("the screenshot told in the title", lambda: title(wid) == f"saved zurg-screen-1.png - {TITLE}")
         subprocess.run(["xdotool", "key", "F12"], env=env, check=True)
         poll("a second screenshot under a new name", lambda: (tmp / "zurg-screen-2.png").exists())
+
+        # F1: the program saves; the window sees the file appear and says so, the picture stays.
+        key("F1")
+        poll("the saved article told in the title", lambda: title(wid) == f"saved zurg02_1.txt - {TITLE}")
+        check((tmp / "zurg02_1.txt").exists(), "F1 saved no zurg02_1.txt")
+        check(shows(wid, viewer), "the picture changed when the article was saved")
+        poll("the title back after a few seconds", lambda: title(wid) == TITLE, timeout=8)
+
+        # Ctrl+Shift+C: the 20 visible lines, then in the menu the list, as UTF-8 text.
+        issue = articles(CONTENT)
+        key("ctrl+shift+c")
+        want = "".join(ln.rstrip() + "\n" for ln in viewer_lines(issue[1]["text"]))
+        got = poll("the article's lines on the clipboard", lambda: clipboard())
+        check(got == want, f"the clipboard holds {got!r}, not the article's first 20 lines")
+        check(title(wid) == f"copied 20 lines - {TITLE}", f"the copy is not told: {title(wid)!r}")
+        key("Escape")
+        poll("the menu again", lambda: shows(wid, back))
+        key("ctrl+shift+c")
+        listed = poll("the list on the clipboard", lambda: (clipboard() or "").count("\n") == 10 and clipboard())
+        for line, a in zip(listed.split("\n"), issue):
+            check(line.startswith(a["title"]) and line.endswith(a["byline"]), f"the list's line {line!r}")
+
+        # Ctrl+Shift+M mutes and unmutes the bell, and says which.
+        key("ctrl+shift+m")
+        poll("the bell off", lambda: title(wid) == f"bell off - {TITLE}")
+        key("ctrl+shift+m")
+        poll("the bell on", lambda: title(wid) == f"bell on - {TITLE}")
 
         # Closing the window switches the machine off: status 0.
         subprocess.run([XHELPER, "close", wid], env=env, check=True)
@@ -117,10 +180,29 @@ def test():
         err = (tmp / "zurg.err").read_text()
         check("saved zurg-screen-1.png" in err, "F12 did not name its file on standard error: " + err)
 
-        # A fixed scale, and SIGTERM: status 0 too.
+        # A fixed scale; no smaller than the picture, as far as the window can ask.
         p = start("--window", "--scale", "1")
         wid = poll("the 1x window", window_id)
         poll("the menu at 1x", lambda: shot(wid).width == 640 and shows(wid, menu))
+        hints = subprocess.run(["xprop", "-id", wid, "WM_NORMAL_HINTS"], env=env, capture_output=True, text=True).stdout
+        check("minimum size: 640 by 480" in hints, "no minimum size of 640x480: " + hints)
+
+        # Full screen with no window manager: the whole display, the picture at 2x; and back.
+        windowed = geometry(wid)
+        subprocess.run([XHELPER, "focus", wid], env=env, check=True)
+        key("F11")
+        poll("the window as large as the display", lambda: geometry(wid) == (0, 0, 1280, 1024))
+        poll("the whole picture in full screen", lambda: shows(wid, menu))
+        key("F11")
+        poll("the window's size and place back", lambda: geometry(wid) == windowed)
+        poll("the picture at 1x again", lambda: shot(wid).width == 640 and shows(wid, menu))
+
+        # Made smaller all the same (no window manager to refuse): the picture scaled smoothly.
+        subprocess.run(["xdotool", "windowsize", wid, "320", "240"], env=env, check=True)
+        poll("the picture at half size, each pixel the average of four",
+             lambda: reduced_mismatches(shot(wid), menu) == 0)
+
+        # SIGTERM: status 0 too.
         p.send_signal(signal.SIGTERM)
         rc = p.wait(timeout=5)
         check(rc == 0, f"SIGTERM gave status {rc}")

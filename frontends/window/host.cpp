@@ -1,8 +1,12 @@
 #include "frontends/window/host.h"
 
+#include <dlfcn.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -11,6 +15,7 @@
 #include "frontends/common/snapshot.h"
 #include "frontends/window/icon.h"
 #include "frontends/window/keymap.h"
+#include "frontends/window/screen_copy.h"
 
 namespace window {
 
@@ -22,7 +27,145 @@ namespace {
 constexpr Ticks kTypematicDelay = pc::ms_to_ticks(500);
 constexpr Ticks kTypematicPeriod = pc::kPitHz * 10 / 109;
 
+constexpr char kTitle[] = "ZuRG issue 2";
+constexpr Ticks kTellFor = pc::ms_to_ticks(4000);
+
+// The name of a saved article: zurg02_N.txt.
+bool article_file(std::string_view name) {
+  constexpr std::string_view head = "zurg02_", tail = ".txt";
+  if (name.size() <= head.size() + tail.size() || name.substr(0, head.size()) != head ||
+      name.substr(name.size() - tail.size()) != tail)
+    return false;
+  const std::string_view digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+  return digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
+
+WindowHost::WindowHost(const launcher::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p)
+    : mute_(s.mute), win_(w), presenter_(std::move(p)), fixed_scale_(s.scale) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (sdl().SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) {
+    x11_fd_ = ConnectionNumber(info.info.x11.display);
+    x11_display_ = info.info.x11.display;
+  }
+#endif
+  dir_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (dir_fd_ >= 0 && ::inotify_add_watch(dir_fd_, ".", IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+    ::close(dir_fd_);
+    dir_fd_ = -1;
+  }
+  if (s.fullscreen) {
+    presenter_->set_fixed_scale(0);
+    if (!window_manager_there()) {
+      sdl().SDL_SetWindowFullscreen(win_, 0);
+      set_own_fullscreen(true);
+    }
+  }
+}
+
+WindowHost::~WindowHost() {
+  if (dir_fd_ >= 0) ::close(dir_fd_);
+}
+
+void WindowHost::tell(const std::string& what) {
+  const std::string title = what + " - " + kTitle;
+  sdl().SDL_SetWindowTitle(win_, title.c_str());
+  told_until_ = HostClock::now() + kTellFor;
+  pump_ = true;
+}
+
+void WindowHost::look_at_directory() {
+  if (dir_fd_ < 0) return;
+  alignas(inotify_event) char buf[4096];
+  for (;;) {
+    const ssize_t got = ::read(dir_fd_, buf, sizeof buf);
+    if (got <= 0) return;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      if (e->len && article_file(e->name)) tell(std::string("saved ") + e->name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+}
+
+bool WindowHost::window_manager_there() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!x11_display_) return true;  // Wayland: the compositor is the window manager
+  // libX11 is in the process already, loaded by SDL.
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return true;
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                              unsigned long*, unsigned char**);
+  using Free = int (*)(void*);
+  auto intern = reinterpret_cast<InternAtom>(::dlsym(x11, "XInternAtom"));
+  auto get = reinterpret_cast<GetProperty>(::dlsym(x11, "XGetWindowProperty"));
+  auto free_x = reinterpret_cast<Free>(::dlsym(x11, "XFree"));
+  bool there = true;
+  if (intern && get && free_x) {
+    auto* d = static_cast<Display*>(x11_display_);
+    // A window manager of today says so on the root window (and only such a one takes full
+    // screen requests).
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, rest = 0;
+    unsigned char* data = nullptr;
+    const Atom check = intern(d, "_NET_SUPPORTING_WM_CHECK", False);
+    there = get(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format, &n, &rest, &data) == Success &&
+            n > 0;
+    if (data) free_x(data);
+  }
+  ::dlclose(x11);
+  return there;
+#else
+  return true;
+#endif
+}
+
+void WindowHost::set_own_fullscreen(bool on) {
+  if (on == own_fullscreen_) return;
+  if (on) {
+    sdl().SDL_GetWindowPosition(win_, &saved_x_, &saved_y_);
+    sdl().SDL_GetWindowSize(win_, &saved_w_, &saved_h_);
+    SDL_Rect b{0, 0, 0, 0};
+    const int display = std::max(sdl().SDL_GetWindowDisplayIndex(win_), 0);
+    if (sdl().SDL_GetDisplayBounds(display, &b) != 0 || b.w <= 0 || b.h <= 0) return;
+    sdl().SDL_SetWindowBordered(win_, SDL_FALSE);
+    sdl().SDL_SetWindowPosition(win_, b.x, b.y);
+    sdl().SDL_SetWindowSize(win_, b.w, b.h);
+    sdl().SDL_RaiseWindow(win_);
+  } else {
+    sdl().SDL_SetWindowSize(win_, saved_w_, saved_h_);
+    sdl().SDL_SetWindowPosition(win_, saved_x_, saved_y_);
+    sdl().SDL_SetWindowBordered(win_, SDL_TRUE);
+  }
+  own_fullscreen_ = on;
+}
+
+void WindowHost::toggle_fullscreen() {
+  const bool full = own_fullscreen_ || (sdl().SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (own_fullscreen_) set_own_fullscreen(false);
+  else if (!full && !window_manager_there()) set_own_fullscreen(true);
+  else sdl().SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  presenter_->set_fixed_scale(full ? fixed_scale_ : 0);
+  invalidate();
+  pump_ = true;
+}
+
+void WindowHost::copy_text() {
+  if (!last_frame_) return;
+  const std::string text = visible_text(*last_frame_);
+  if (text.empty()) return;
+  if (sdl().SDL_SetClipboardText(text.c_str()) != 0) {
+    tell("cannot copy");
+    return;
+  }
+  const auto lines = std::count(text.begin(), text.end(), '\n');
+  tell("copied " + std::to_string(lines) + " lines");
+}
 
 void WindowHost::handle(pc::Console& c, const SDL_Event& e) {
   switch (e.type) {
@@ -44,6 +187,11 @@ void WindowHost::handle(pc::Console& c, const SDL_Event& e) {
       switch (a.kind) {
         case KeyAction::Kind::fullscreen: toggle_fullscreen(); break;
         case KeyAction::Kind::screenshot: screenshot(); break;
+        case KeyAction::Kind::mute:
+          mute_ = !mute_;
+          tell(mute_ ? "bell off" : "bell on");
+          break;
+        case KeyAction::Kind::copy: copy_text(); break;
         case KeyAction::Kind::machine:
           type(c, a.key);
           repeating_ = true;
@@ -77,8 +225,14 @@ void WindowHost::sleep_until(pc::Console& c, Ticks deadline) {
       repeat_next_ = std::max(repeat_next_ + kTypematicPeriod, now + 1);
     }
     bell_.idle(now);
+    if (told_until_ && now >= told_until_) {
+      sdl().SDL_SetWindowTitle(win_, kTitle);
+      told_until_ = 0;
+      pump_ = true;
+    }
     if (typed_ || now >= deadline) return;
     Ticks until = deadline;
+    if (told_until_) until = std::min(until, told_until_);
     if (repeating_) until = std::min(until, repeat_next_);
     if (bell_.open()) until = std::min(until, bell_.close_at());
     wait_for_events(c, until);
@@ -89,10 +243,13 @@ void WindowHost::wait_for_events(pc::Console& c, Ticks until) {
   if (x11_fd_ >= 0) {
     const std::int64_t ns = HostClock::ns_until(until);
     timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    pollfd p{x11_fd_, POLLIN, 0};
-    if (::ppoll(&p, 1, &ts, nullptr) != 0) pump_ = true;  // events, or a signal
+    pollfd p[2] = {{x11_fd_, POLLIN, 0}, {dir_fd_, POLLIN, 0}};
+    const int n = ::ppoll(p, dir_fd_ >= 0 ? 2 : 1, &ts, nullptr);
+    if (n != 0 && (n < 0 || p[0].revents)) pump_ = true;  // events, or a signal
+    if (n > 0 && p[1].revents) look_at_directory();
     return;
   }
+  look_at_directory();
   // Whole milliseconds, rounded up: waking a little late is harmless, early would spin.
   const Ticks now = HostClock::now();
   const Ticks ticks_per_ms = pc::kPitHz / 1000;
@@ -132,11 +289,13 @@ void WindowHost::screenshot() {
     if (::lstat(name.c_str(), &st) == 0 || errno != ENOENT) continue;
     if (frontend::write_png(name, frame, error, hostio::Existing::keep)) {
       std::fprintf(stderr, "zurg: saved %s\n", name.c_str());
+      tell("saved " + name);
       return;
     }
     if (::lstat(name.c_str(), &st) != 0) break;  // failed for another reason than the name
   }
   std::fprintf(stderr, "zurg: cannot save the screen: %s\n", error.c_str());
+  tell("cannot save the screen");
 }
 
 }  // namespace window

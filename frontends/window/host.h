@@ -1,10 +1,13 @@
 // The window's host: machine time following the host clock, SDL's events waited for on the
 // display server's connection, keys typed on the machine's keyboard (with the keyboard's own
-// typematic repeat), frames shown at each retrace with only what changed sent.
+// typematic repeat), frames shown at each retrace with only what changed sent. What the window
+// does by itself (a save seen in the current directory, a screenshot, the bell muted, text
+// copied) it says for a few seconds in its title.
 #pragma once
 
 #include <csignal>
 #include <memory>
+#include <string>
 
 #include "frontends/app/launcher.h"
 #include "frontends/common/live.h"
@@ -24,14 +27,10 @@ extern volatile std::sig_atomic_t g_stop;
 
 class WindowHost : public pc::Host {
  public:
-  WindowHost(const launcher::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p)
-      : mute_(s.mute), win_(w), presenter_(std::move(p)) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (sdl().SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) x11_fd_ = ConnectionNumber(info.info.x11.display);
-#endif
-  }
+  WindowHost(const launcher::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
   const char* presenter_name() const { return presenter_->name(); }
 
   bool realtime() const override { return true; }
@@ -52,18 +51,21 @@ class WindowHost : public pc::Host {
     typed_ = true;
     trace_.key();
   }
-  void toggle_fullscreen() {
-    const bool full = (sdl().SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN) != 0;
-    sdl().SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    invalidate();
-    pump_ = true;
-  }
+  void toggle_fullscreen();
+  // With no window manager to ask: the window itself made as large as the display, and back.
+  bool window_manager_there();
+  void set_own_fullscreen(bool on);
   void invalidate() {
     presenter_->invalidate();
     whole_ = true;
   }
   void screenshot();
+  void copy_text();
   void set_icon(const pc::Frame& f);
+  // Says `what` in the title for a few seconds.
+  void tell(const std::string& what);
+  // Files that appeared in the current directory: a saved article is told.
+  void look_at_directory();
 
   bool mute_;
   SDL_Window* win_;
@@ -76,7 +78,14 @@ class WindowHost : public pc::Host {
   // The X server's connection: waits poll it, and SDL's events are read only when it has
   // something (or after SDL itself talked to the server), not at every tick of the timer.
   int x11_fd_ = -1;
+  void* x11_display_ = nullptr;
   bool pump_ = true;
+  // The current directory, watched for files written (inotify), and the title's message.
+  int dir_fd_ = -1;
+  Ticks told_until_ = 0;
+  int fixed_scale_ = 0;  // --scale, which full screen sets aside
+  bool own_fullscreen_ = false;
+  int saved_x_ = 0, saved_y_ = 0, saved_w_ = 640, saved_h_ = 480;
   // The key being held, for the typematic repeat.
   bool repeating_ = false;
   SDL_Scancode repeat_key_ = SDL_SCANCODE_UNKNOWN;

@@ -49,6 +49,11 @@ KeyAction translate_key(SDL_Scancode sc, Uint16 kmod) {
   if (sc == SDL_SCANCODE_F12) return {KeyAction::Kind::screenshot};
   if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (kmod & KMOD_ALT))
     return {KeyAction::Kind::fullscreen};
+  // Ctrl and Shift together: the machine would see Ctrl alone, which the reader does not use.
+  if ((kmod & KMOD_CTRL) && (kmod & KMOD_SHIFT) && !(kmod & KMOD_ALT)) {
+    if (sc == SDL_SCANCODE_M) return {KeyAction::Kind::mute};
+    if (sc == SDL_SCANCODE_C) return {KeyAction::Kind::copy};
+  }
 
   if (const char* name = grey_key_name(sc)) return machine_key(name, mod);
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)

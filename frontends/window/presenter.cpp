@@ -2,6 +2,7 @@
 
 #include <glob.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +38,10 @@ class SurfacePresenter : public Presenter {
   explicit SurfacePresenter(SDL_Window* w, int fixed_scale) : win_(w), fixed_scale_(fixed_scale) {}
   const char* name() const override { return "the window surface"; }
   void invalidate() override { surf_ = nullptr; }
+  void set_fixed_scale(int scale) override {
+    fixed_scale_ = scale;
+    surf_ = nullptr;
+  }
 
   void present(const pc::Frame& t, bool all) override {
     if (!surf_) {
@@ -53,8 +58,8 @@ class SurfacePresenter : public Presenter {
       surf_h_ = surf_->h;
       src_h_ = t.height;
       view_ = fit_view(surf_w_, surf_h_, fixed_scale_);
-      col_src_.resize(static_cast<size_t>(view_.w));
-      for (int dx = 0; dx < view_.w; ++dx) col_src_[static_cast<size_t>(dx)] = dx * 640 / view_.w;
+      col_src_.resize(static_cast<size_t>(view_.w) + 1);
+      for (int dx = 0; dx <= view_.w; ++dx) col_src_[static_cast<size_t>(dx)] = dx * 640 / view_.w;
       all = true;
     }
     for (int i = 0; i < 16; ++i) {
@@ -75,8 +80,17 @@ class SurfacePresenter : public Presenter {
   static int first_dest(int src, int src_size, int dest_size) { return (src * dest_size + src_size - 1) / src_size; }
 
   void draw_run(const pc::Frame& t, int r, int c0, int c1) {
-    const int x0 = first_dest(c0 * 8, 640, view_.w), x1 = first_dest(c1 * 8, 640, view_.w);
-    const int y0 = first_dest(r * 16, src_h_, view_.h), y1 = first_dest((r + 1) * 16, src_h_, view_.h);
+    int x0 = first_dest(c0 * 8, 640, view_.w), x1 = first_dest(c1 * 8, 640, view_.w);
+    int y0 = first_dest(r * 16, src_h_, view_.h), y1 = first_dest((r + 1) * 16, src_h_, view_.h);
+    if (view_.w < 640) {
+      // Smaller than the picture: the pixels at the run's edges take in the neighbours too.
+      x0 = std::max(x0 - 1, 0);
+      x1 = std::min(x1 + 1, view_.w);
+      y0 = std::max(y0 - 1, 0);
+      y1 = std::min(y1 + 1, view_.h);
+      draw_reduced(t, x0, x1, y0, y1);
+      return;
+    }
     if (x1 <= x0 || y1 <= y0) return;
     auto* base = static_cast<u8*>(surf_->pixels);
     const auto row_ptr = [&](int dy) { return reinterpret_cast<u32*>(base + (view_.y + dy) * surf_->pitch) + view_.x; };
@@ -91,6 +105,34 @@ class SurfacePresenter : public Presenter {
       prev_sy = sy;
       const u8* src = t.indices + sy * 640;
       for (int dx = x0; dx < x1; ++dx) dst[dx] = pal_[src[col_src_[static_cast<size_t>(dx)]] & 15];
+    }
+    rects_.push_back({view_.x + x0, view_.y + y0, x1 - x0, y1 - y0});
+  }
+
+  // A window smaller than the picture: each window pixel the average of the picture's pixels it
+  // covers, so that thin strokes fade rather than vanish or double.
+  void draw_reduced(const pc::Frame& t, int x0, int x1, int y0, int y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    auto* base = static_cast<u8*>(surf_->pixels);
+    for (int dy = y0; dy < y1; ++dy) {
+      const int sy0 = dy * src_h_ / view_.h, sy1 = std::max(sy0 + 1, (dy + 1) * src_h_ / view_.h);
+      u32* dst = reinterpret_cast<u32*>(base + (view_.y + dy) * surf_->pitch) + view_.x;
+      for (int dx = x0; dx < x1; ++dx) {
+        const int sx0 = col_src_[static_cast<size_t>(dx)];
+        const int sx1 = std::max(sx0 + 1, col_src_[static_cast<size_t>(dx) + 1]);
+        u32 r = 0, g = 0, b = 0, n = 0;
+        for (int sy = sy0; sy < sy1; ++sy) {
+          const u8* src = t.indices + sy * 640;
+          for (int sx = sx0; sx < sx1; ++sx) {
+            const u32 c = t.palette[src[sx] & 15];
+            r += (c >> 16) & 0xFF;
+            g += (c >> 8) & 0xFF;
+            b += c & 0xFF;
+            ++n;
+          }
+        }
+        dst[dx] = sdl().SDL_MapRGB(surf_->format, static_cast<Uint8>(r / n), static_cast<Uint8>(g / n), static_cast<Uint8>(b / n));
+      }
     }
     rects_.push_back({view_.x + x0, view_.y + y0, x1 - x0, y1 - y0});
   }
@@ -116,6 +158,7 @@ class RendererPresenter : public Presenter {
     sdl().SDL_DestroyRenderer(ren_);
   }
   const char* name() const override { return info_.name; }
+  void set_fixed_scale(int scale) override { fixed_scale_ = scale; }
 
   void present(const pc::Frame& t, bool all) override {
     if (!tex_ || tex_h_ != t.height) {
@@ -123,6 +166,7 @@ class RendererPresenter : public Presenter {
       tex_ = sdl().SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 640, t.height);
       if (!tex_) return;
       tex_h_ = t.height;
+      scale_mode_ = SDL_ScaleModeNearest;
       rgb_.assign(static_cast<size_t>(640 * tex_h_), 0);
       all = true;
     }
@@ -139,6 +183,12 @@ class RendererPresenter : public Presenter {
     int ow = 0, oh = 0;
     sdl().SDL_GetRendererOutputSize(ren_, &ow, &oh);
     const View v = fit_view(ow, oh, fixed_scale_);
+    // Smaller than the picture: filtered, not every other pixel dropped.
+    const SDL_ScaleMode mode = v.w < 640 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    if (mode != scale_mode_) {
+      sdl().SDL_SetTextureScaleMode(tex_, mode);
+      scale_mode_ = mode;
+    }
     const SDL_Rect dst{v.x, v.y, v.w, v.h};
     sdl().SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
     sdl().SDL_RenderClear(ren_);
@@ -152,6 +202,7 @@ class RendererPresenter : public Presenter {
   SDL_RendererInfo info_{};
   SDL_Texture* tex_ = nullptr;
   int tex_h_ = 0;
+  SDL_ScaleMode scale_mode_ = SDL_ScaleModeNearest;
   std::vector<u32> rgb_;
 };
 

@@ -17,6 +17,8 @@ class Presenter {
   virtual void present(const pc::Frame& f, bool all) = 0;
   // The window changed size or was uncovered: the next present() must be whole.
   virtual void invalidate() {}
+  // A fixed whole scale, or 0 for the largest that fits (full screen always fills).
+  virtual void set_fixed_scale(int scale) = 0;
 };
 
 // `fixed_scale` 0: the largest whole multiple that fits.

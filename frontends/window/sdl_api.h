@@ -56,6 +56,16 @@ namespace window {
   X(SDL_UpdateWindowSurface) \
   X(SDL_UpdateWindowSurfaceRects) \
   X(SDL_WaitEventTimeout) \
+  X(SDL_SetTextureScaleMode) \
+  X(SDL_SetWindowTitle) \
+  X(SDL_SetClipboardText) \
+  X(SDL_GetWindowSize) \
+  X(SDL_SetWindowSize) \
+  X(SDL_GetWindowPosition) \
+  X(SDL_SetWindowPosition) \
+  X(SDL_SetWindowBordered) \
+  X(SDL_GetWindowDisplayIndex) \
+  X(SDL_RaiseWindow) \
   X(SDL_WasInit) \
 
 struct SdlApi {

@@ -99,7 +99,6 @@ int run(const launcher::Settings& s) {
     std::fprintf(stderr, "zurg: cannot open a window: %s\n", sdl().SDL_GetError());
     return 1;
   }
-  sdl().SDL_SetWindowMinimumSize(win, 320, 240);
 
   std::unique_ptr<Presenter> presenter;
   const char* want = std::getenv("ZURG_RENDERER");
@@ -132,6 +131,9 @@ int run(const launcher::Settings& s) {
     }
   }
   sdl().SDL_StopTextInput();
+  // Never smaller than the machine's picture where a window manager keeps to it (elsewhere the
+  // picture is scaled down smoothly).
+  sdl().SDL_SetWindowMinimumSize(win, 640, 480);
 
   int status = 0;
   {

@@ -1,0 +1,45 @@
+#include "frontends/window/screen_copy.h"
+
+#include <algorithm>
+
+#include "frontends/common/cp437.h"
+
+namespace window {
+
+namespace {
+
+constexpr int kFirstRow = 8, kViewerRows = 20, kMenuRows = 10, kHintRow = 29;
+
+std::string row_text(const pc::Frame& f, int r) {
+  std::string line;
+  size_t kept = 0;  // length without trailing spaces
+  for (int c = 0; c < pc::Frame::kCols; ++c) {
+    const pc::CellText& t = f.cell(r, c);
+    if (t.ch < 0 || t.ch == ' ') {
+      line += ' ';
+      continue;
+    }
+    line += frontend::cp437_utf8(static_cast<pc::u8>(t.ch));
+    kept = line.size();
+  }
+  line.resize(kept);
+  return line;
+}
+
+}  // namespace
+
+std::string visible_text(const pc::Frame& f) {
+  if (f.layout != pc::VgaLayout::planar640 || f.rows() <= kHintRow) return {};
+  const bool viewer = !row_text(f, kHintRow).empty();
+  const int rows = viewer ? kViewerRows : kMenuRows;
+  std::string out;
+  for (int r = kFirstRow; r < kFirstRow + rows; ++r) {
+    std::string line = row_text(f, r);
+    // The list's margin is the screen's, not the text's.
+    if (!viewer) line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace window
