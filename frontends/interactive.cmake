@@ -48,7 +48,7 @@ endif()
 # The icon is the program's own logo, as the machine draws it on the menu screen.
 add_executable(zurg_make_icon ${ZURG_FE_DIR}/window/make_icon.cpp ${ZURG_FE_DIR}/window/icon.cpp)
 target_link_libraries(zurg_make_icon PRIVATE zurg_launch zurg_hostio zurg_warnings PNG::PNG)
-set(ZURG_ICON_SIZES 32 48 64 128 256)
+set(ZURG_ICON_SIZES 16 24 32 48 64 128 256)
 set(ZURG_ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/icons)
 set(ZURG_ICON_FILES "")
 foreach(size ${ZURG_ICON_SIZES})

@@ -18,6 +18,7 @@
 #include "tests/harness.h"
 
 #if ZURG_HAVE_WINDOW
+#include "frontends/window/icon.h"
 #include "frontends/window/keymap.h"
 #include "frontends/window/view.h"
 #endif
@@ -128,6 +129,44 @@ TEST(WindowView, FitsWholeMultiplesCentredAndKeepsTheProportion) {
   EXPECT_EQ(window::initial_scale(1280, 1024), 2);
   EXPECT_EQ(window::initial_scale(1024, 768), 1);
   EXPECT_EQ(window::initial_scale(800, 480), 1);
+}
+
+// The icon from the logo the program draws: at the smallest sizes a letter that fills the
+// square, not the whole wordmark shrunk to a strip.
+TEST(WindowIcon, ALetterFillingARoundedSquareAtEverySize) {
+  test::Pc p;
+  std::vector<pc::u8> indices;
+  std::array<pc::u32, 16> palette{};
+  p.wait_ms(200).then([&](test::Pc& pc_) {
+    const pc::Frame& f = pc_.sys.machine.console().frame();
+    indices.assign(f.indices, f.indices + f.width * f.height);
+    palette = f.palette;
+  });
+  p.run();
+  ASSERT_EQ(indices.size(), 640u * 480u);
+  const pc::u32 ink = palette[5];  // the logo's colour
+  for (int size : {16, 24, 32, 48}) {
+    const std::vector<pc::u32> icon = window::logo_icon(indices.data(), palette, size);
+    const auto at = [&](int x, int y) { return icon[static_cast<size_t>(y * size + x)]; };
+    EXPECT_EQ(at(0, 0) >> 24, 0u) << size;  // rounded corners
+    EXPECT_EQ(at(size / 2, 0) >> 24, 255u) << size;
+    EXPECT_EQ(at(0, size / 2) >> 24, 255u) << size;
+    // Pixels near the logo's colour: their extent in both directions.
+    int x0 = size, x1 = -1, y0 = size, y1 = -1;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const pc::u32 c = at(x, y);
+        const int d = std::abs(static_cast<int>((c >> 16) & 0xFF) - static_cast<int>((ink >> 16) & 0xFF)) +
+                      std::abs(static_cast<int>(c & 0xFF) - static_cast<int>(ink & 0xFF));
+        if (d > 80) continue;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+    EXPECT_GE(x1 - x0 + 1, size * 5 / 8) << size;
+    EXPECT_GE(y1 - y0 + 1, size * 5 / 8) << size;
+  }
 }
 #endif
 

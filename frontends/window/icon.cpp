@@ -1,38 +1,98 @@
 #include "frontends/window/icon.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "frontends/app/run_reader.h"
 
 namespace window {
 
+namespace {
+
+struct Box {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // half-open, in logo pixels
+};
+
+// Where the reader draws its logo.
+const launcher::Rect& logo() {
+  static const launcher::Rect r = launcher::reader_logo();
+  return r;
+}
+
+pc::u8 logo_pixel(const pc::u8* indices, int x, int y) { return indices[(logo().y + y) * 640 + logo().x + x] & 15; }
+bool lit(const pc::u8* indices, int x, int y) { return logo_pixel(indices, x, y) != 0; }
+
+// The logo's first letter: from the first column with something drawn to the emptiest column
+// between a sixth and a half of the logo's width (its letters lean and touch, so no column is
+// wholly empty between them), and the rows it uses there.
+Box first_letter(const pc::u8* indices) {
+  const int w = logo().w, h = logo().h;
+  std::vector<int> density(static_cast<std::size_t>(w), 0);
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) density[static_cast<std::size_t>(x)] += lit(indices, x, y);
+  const auto at = [&](int x) { return density[static_cast<std::size_t>(x)]; };
+  Box b;
+  while (b.x0 < w && at(b.x0) == 0) ++b.x0;
+  b.x1 = w / 6;
+  for (int x = w / 6; x < w / 2; ++x)
+    if (at(x) < at(b.x1)) b.x1 = x;
+  b.y0 = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = b.x0; x < b.x1; ++x)
+      if (lit(indices, x, y)) {
+        b.y0 = std::min(b.y0, y);
+        b.y1 = std::max(b.y1, y + 1);
+      }
+  if (b.x1 <= b.x0 || b.y1 <= b.y0) return {0, 0, w, h};
+  return b;
+}
+
+pc::u32 mix(pc::u32 a, pc::u32 b, unsigned t, unsigned of) {
+  pc::u32 out = 0;
+  for (int s = 0; s < 24; s += 8) {
+    const unsigned ca = (a >> s) & 0xFF, cb = (b >> s) & 0xFF;
+    out |= ((ca * (of - t) + cb * t) / of) << s;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<pc::u32> logo_icon(const pc::u8* indices, const std::array<pc::u32, 16>& palette, int size) {
   std::vector<pc::u32> out(static_cast<std::size_t>(size * size), 0);
-  const launcher::Rect logo = launcher::reader_logo();
-  const int logo_x = logo.x, logo_y = logo.y, logo_w = logo.w, logo_h = logo.h;
-  // The logo's width fills the icon; it sits in the middle of the height. Each icon pixel
-  // averages the logo pixels it covers (area sampling, in 1/16 steps).
-  const int draw_h = size * logo_h / logo_w;
-  const int top = (size - draw_h) / 2;
+  const Box letter = first_letter(indices);
+  // The letter's colour: the logo's, as the screen shows it.
+  pc::u32 ink = 0xFFFFFF;
+  for (int y = letter.y0; y < letter.y1 && ink == 0xFFFFFF; ++y)
+    for (int x = letter.x0; x < letter.x1; ++x)
+      if (lit(indices, x, y)) {
+        ink = palette[logo_pixel(indices, x, y)];
+        break;
+      }
+  const pc::u32 tile = mix(0x000000, ink, 1, 6);  // a dark tile of the logo's colour
+  // The letter fills the tile, inside a margin of an eighth; the tile's corners are rounded.
+  const double margin = size / 8.0, radius = size / 5.0;
+  const double lw = size - 2 * margin, lh = size - 2 * margin;
   constexpr int kSub = 4;
-  for (int y = 0; y < draw_h; ++y)
+  for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
-      unsigned r = 0, g = 0, b = 0, a = 0;
+      unsigned inside = 0, on = 0;
       for (int sy = 0; sy < kSub; ++sy)
         for (int sx = 0; sx < kSub; ++sx) {
-          const int lx = (x * kSub + sx) * logo_w / (size * kSub);
-          const int ly = (y * kSub + sy) * logo_h / (draw_h * kSub);
-          const pc::u8 i = indices[(logo_y + ly) * 640 + logo_x + lx] & 15;
-          if (i == 0) continue;
-          const pc::u32 c = palette[i];
-          r += (c >> 16) & 0xFF;
-          g += (c >> 8) & 0xFF;
-          b += c & 0xFF;
-          ++a;
+          const double px = x + (sx + 0.5) / kSub, py = y + (sy + 0.5) / kSub;
+          const double cx = std::clamp(px, radius, size - radius), cy = std::clamp(py, radius, size - radius);
+          if ((px - cx) * (px - cx) + (py - cy) * (py - cy) > radius * radius) continue;
+          ++inside;
+          const double u = (px - margin) / lw, v = (py - margin) / lh;
+          if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+          const int lx = letter.x0 + static_cast<int>(u * (letter.x1 - letter.x0));
+          const int ly = letter.y0 + static_cast<int>(v * (letter.y1 - letter.y0));
+          if (lit(indices, lx, ly)) ++on;
         }
-      if (!a) continue;
-      const pc::u32 alpha = a * 255 / (kSub * kSub);
-      out[static_cast<std::size_t>((top + y) * size + x)] = (alpha << 24) | ((r / a) << 16) | ((g / a) << 8) | (b / a);
+      if (!inside) continue;
+      const pc::u32 colour = on ? mix(tile, ink, on, inside) : tile;
+      const pc::u32 alpha = inside * 255 / (kSub * kSub);
+      out[static_cast<std::size_t>(y * size + x)] = (alpha << 24) | colour;
     }
   return out;
 }

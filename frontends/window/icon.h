@@ -1,5 +1,6 @@
-// The program's icon: its logo as the machine draws it on the menu screen, on a transparent
-// square. Used for the window's own icon and, at build time, for the installed icon files.
+// The program's icon: the first letter of its logo, as the machine draws it on the menu screen,
+// filling a dark rounded square of the logo's colour, so that it reads at 16 pixels as well as
+// at 256. Used for the window's own icon and, at build time, for the installed icon files.
 #pragma once
 
 #include <array>
@@ -10,8 +11,8 @@
 namespace window {
 
 // A size x size icon, 0xAARRGGBB a pixel, from the logo in a 640-pixel-wide frame of colour
-// indices (where the launcher says the reader draws it); colour 0 (the screen's black) is
-// transparent.
+// indices (where the launcher says the reader draws it; colour 0 is the logo's background);
+// outside the rounded corners transparent.
 std::vector<pc::u32> logo_icon(const pc::u8* indices, const std::array<pc::u32, 16>& palette, int size);
 
 }  // namespace window
