@@ -53,6 +53,9 @@ constexpr const char* kUsage =
     "F1 saves it as zurg02_N.txt in the current directory, Esc goes back to the menu; Esc in\n"
     "the menu ends the program. In the terminal, F2 also saves (for terminals that keep F1).\n"
     "\n"
+    "keys of the window: Alt+Enter or F11 full screen, F12 a screenshot, Ctrl+Shift+M mutes\n"
+    "and unmutes the bell, Ctrl+Shift+C copies the visible text (or the menu's list).\n"
+    "\n"
     "exit status: the program's exit code (0), 0 when a script runs out first, 1 when a\n"
     "frontend cannot start, 2 for a usage error.\n";
 
