@@ -42,7 +42,8 @@ bool article_file(std::string_view name) {
 
 }  // namespace
 
-WindowHost::WindowHost(const launcher::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p)
+WindowHost::WindowHost(const launcher::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p, int windowed_w,
+                       int windowed_h)
     : mute_(s.mute), win_(w), presenter_(std::move(p)), fixed_scale_(s.scale) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
@@ -60,7 +61,10 @@ WindowHost::WindowHost(const launcher::Settings& s, SDL_Window* w, std::unique_p
   if (s.fullscreen) {
     presenter_->set_fixed_scale(0);
     if (!window_manager_there()) {
+      // Made at the size it has when leaving full screen, then made full screen by itself.
       sdl().SDL_SetWindowFullscreen(win_, 0);
+      sdl().SDL_SetWindowSize(win_, windowed_w, windowed_h);
+      sdl().SDL_SetWindowPosition(win_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
       set_own_fullscreen(true);
     }
   }

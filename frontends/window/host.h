@@ -27,7 +27,8 @@ extern volatile std::sig_atomic_t g_stop;
 
 class WindowHost : public pc::Host {
  public:
-  WindowHost(const launcher::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p);
+  // `windowed_w` x `windowed_h`: the window's size when not full screen.
+  WindowHost(const launcher::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p, int windowed_w, int windowed_h);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;

@@ -137,7 +137,7 @@ int run(const launcher::Settings& s) {
 
   int status = 0;
   {
-    WindowHost host(s, win, std::move(presenter));
+    WindowHost host(s, win, std::move(presenter), 640 * scale, 480 * scale);
     live::Trace trace;
     if (trace.on()) std::fprintf(stderr, "zurg: drawing with %s\n", host.presenter_name());
     const launcher::Outcome o = launcher::run_reader(host, s.config);
