@@ -9,6 +9,11 @@ namespace launcher {
 
 Rect reader_logo() { return {layout::kLogoX, layout::kLogoY, layout::kLogoWidth, layout::kLogoHeight}; }
 
+ReaderScreen reader_screen() {
+  return {layout::kScrollerRow, layout::kScrollerColumn, layout::kFrameWidth, layout::kListRow, layout::kArticles,
+          layout::kWindowRow,   layout::kWindowLines,    layout::kHintRow};
+}
+
 Outcome run_reader(pc::Host& host, const SystemConfig& config,
                    const std::function<void(pc::Console&, const Outcome&)>& after) {
   Outcome o;

@@ -25,6 +25,18 @@ struct Rect {
 };
 Rect reader_logo();
 
+// The parts of the reader's screen (80x30 cells) that frontends treat on their own: the
+// scroller's field, which the terminal's --still keeps blank; the menu's list and the viewer's
+// window, whose text the window's copy key copies; the viewer's hints (two rows), which tell the
+// viewer from the menu.
+struct ReaderScreen {
+  int scroller_row, scroller_column, scroller_length;
+  int list_row, list_rows;
+  int window_row, window_rows;
+  int hint_row;
+};
+ReaderScreen reader_screen();
+
 // Runs the reader on `host`. `after`, when given, sees the machine once the run is over (ended,
 // switched off or stopped by a fault), before the machine goes away.
 Outcome run_reader(pc::Host& host, const SystemConfig& config,

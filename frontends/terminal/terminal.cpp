@@ -34,11 +34,10 @@ using pc::u8;
 
 constexpr int kCols = 80, kRows = 30;
 
-// The program's screen, as far as the terminal needs to know it: the scroller's field (row 2,
-// columns 51-66) and colour 15, which pulses, are kept still with --still; the menu marks its
-// highlighted entry by colour 3 alone (the viewer draws only signs in it), which with no colours
-// becomes reverse video.
-constexpr int kScrollerRow = 2, kScrollerCol = 51, kScrollerLen = 16;
+// The program's screen, as far as the terminal needs to know it: the scroller's field
+// (launcher::reader_screen()) and colour 15, which pulses, are kept still with --still; the menu
+// marks its highlighted entry by colour 3 alone (the viewer draws only signs in it), which with
+// no colours becomes reverse video.
 constexpr int kPulseColour = 15, kHighlightColour = 3;
 constexpr pc::u32 kSteadyWhite = 0xFFFFFF;
 
@@ -154,6 +153,7 @@ class TerminalHost : public pc::Host {
 
   bool mute_;
   bool still_;
+  const launcher::ReaderScreen screen_ = launcher::reader_screen();
   const Caps& caps_;
   ColourDepth depth_;
   Glyphs glyphs_;
@@ -331,7 +331,8 @@ void TerminalHost::draw_graphics(const pc::Frame& f, std::vector<std::pair<int, 
       look[c] = all || mono || f.dirty(r, c) || pending_[static_cast<size_t>(r * kCols + c)];
       if (!look[c]) continue;
       const pc::CellText& t = f.cell(r, c);
-      if (still_ && r == kScrollerRow && c >= kScrollerCol && c < kScrollerCol + kScrollerLen)
+      if (still_ && r == screen_.scroller_row && c >= screen_.scroller_column &&
+          c < screen_.scroller_column + screen_.scroller_length)
         row[c] = quantised(depth_, Cell{" ", palette[0], palette[0]});
       else
         row[c] = quantised(depth_, classify_cell(f.cell_pixels(r, c), f.width, palette, t, glyphs_));

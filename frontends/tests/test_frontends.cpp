@@ -151,14 +151,19 @@ TEST(WindowIcon, ALetterFillingARoundedSquareAtEverySize) {
     EXPECT_EQ(at(0, 0) >> 24, 0u) << size;  // rounded corners
     EXPECT_EQ(at(size / 2, 0) >> 24, 255u) << size;
     EXPECT_EQ(at(0, size / 2) >> 24, 255u) << size;
-    // Pixels near the logo's colour: their extent in both directions.
-    int x0 = size, x1 = -1, y0 = size, y1 = -1;
+    // Pixels nearer the logo's colour than the tile's (the dark middle): their extent.
+    const pc::u32 tile = at(size / 2, 1);
+    const auto dist = [](pc::u32 a, pc::u32 b) {
+      int d = 0;
+      for (int s = 0; s < 24; s += 8) d += std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF));
+      return d;
+    };
+    int x0 = size, x1 = -1, y0 = size, y1 = -1, inked = 0;
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x) {
-        const pc::u32 c = at(x, y);
-        const int d = std::abs(static_cast<int>((c >> 16) & 0xFF) - static_cast<int>((ink >> 16) & 0xFF)) +
-                      std::abs(static_cast<int>(c & 0xFF) - static_cast<int>(ink & 0xFF));
-        if (d > 80) continue;
+        const pc::u32 c = at(x, y) & 0xFFFFFF;
+        if (dist(c, ink) >= dist(c, tile & 0xFFFFFF)) continue;
+        ++inked;
         x0 = std::min(x0, x);
         x1 = std::max(x1, x);
         y0 = std::min(y0, y);
@@ -166,6 +171,9 @@ TEST(WindowIcon, ALetterFillingARoundedSquareAtEverySize) {
       }
     EXPECT_GE(x1 - x0 + 1, size * 5 / 8) << size;
     EXPECT_GE(y1 - y0 + 1, size * 5 / 8) << size;
+    // A letter, not a filled block.
+    EXPECT_GT(inked, size * size / 6) << size;
+    EXPECT_LT(inked, size * size * 2 / 3) << size;
   }
 }
 #endif

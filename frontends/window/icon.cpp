@@ -22,20 +22,30 @@ const launcher::Rect& logo() {
 pc::u8 logo_pixel(const pc::u8* indices, int x, int y) { return indices[(logo().y + y) * 640 + logo().x + x] & 15; }
 bool lit(const pc::u8* indices, int x, int y) { return logo_pixel(indices, x, y) != 0; }
 
-// The logo's first letter: from the first column with something drawn to the emptiest column
-// between a sixth and a half of the logo's width (its letters lean and touch, so no column is
-// wholly empty between them), and the rows it uses there.
+// The logo's first letter. Its letters lean and touch, so no column is empty between them; but
+// at the top they stand apart: the letter ends where the first stroke of its top rows ends (the
+// outline's two pixels beyond it included). Its rows are those it uses left of there.
 Box first_letter(const pc::u8* indices) {
   const int w = logo().w, h = logo().h;
-  std::vector<int> density(static_cast<std::size_t>(w), 0);
-  for (int x = 0; x < w; ++x)
-    for (int y = 0; y < h; ++y) density[static_cast<std::size_t>(x)] += lit(indices, x, y);
-  const auto at = [&](int x) { return density[static_cast<std::size_t>(x)]; };
   Box b;
-  while (b.x0 < w && at(b.x0) == 0) ++b.x0;
-  b.x1 = w / 6;
-  for (int x = w / 6; x < w / 2; ++x)
-    if (at(x) < at(b.x1)) b.x1 = x;
+  int top = 0;
+  while (top < h && [&] {
+    for (int x = 0; x < w; ++x)
+      if (lit(indices, x, top)) return false;
+    return true;
+  }())
+    ++top;
+  b.x0 = w;
+  for (int y = top; y < std::min(top + 3, h); ++y) {
+    int x = 0;
+    while (x < w && !lit(indices, x, y)) ++x;
+    b.x0 = std::min(b.x0, x);
+    while (x < w && lit(indices, x, y)) ++x;
+    b.x1 = std::max(b.x1, std::min(x + 2, w));
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < b.x1; ++x)
+      if (lit(indices, x, y)) b.x0 = std::min(b.x0, x);
   b.y0 = h;
   for (int y = 0; y < h; ++y)
     for (int x = b.x0; x < b.x1; ++x)
@@ -90,7 +100,10 @@ std::vector<pc::u32> logo_icon(const pc::u8* indices, const std::array<pc::u32, 
           if (lit(indices, lx, ly)) ++on;
         }
       if (!inside) continue;
-      const pc::u32 colour = on ? mix(tile, ink, on, inside) : tile;
+      // The logo's dithered faces would average to a dull middle: half the samples lit
+      // counts as ink, so that the letter stays solid at 16 pixels.
+      const unsigned strength = std::min(on * 2, inside);
+      const pc::u32 colour = strength ? mix(tile, ink, strength, inside) : tile;
       const pc::u32 alpha = inside * 255 / (kSub * kSub);
       out[static_cast<std::size_t>(y * size + x)] = (alpha << 24) | colour;
     }

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "frontends/app/run_reader.h"
 #include "frontends/common/cp437.h"
 
 namespace window {
 
 namespace {
-
-constexpr int kFirstRow = 8, kViewerRows = 20, kMenuRows = 10, kHintRow = 29;
 
 std::string row_text(const pc::Frame& f, int r) {
   std::string line;
@@ -29,11 +28,15 @@ std::string row_text(const pc::Frame& f, int r) {
 }  // namespace
 
 std::string visible_text(const pc::Frame& f) {
-  if (f.layout != pc::VgaLayout::planar640 || f.rows() <= kHintRow) return {};
-  const bool viewer = !row_text(f, kHintRow).empty();
-  const int rows = viewer ? kViewerRows : kMenuRows;
+  const launcher::ReaderScreen screen = launcher::reader_screen();
+  // The second hint row: the menu's help never reaches it.
+  const int hint_row = screen.hint_row + 1;
+  if (f.layout != pc::VgaLayout::planar640 || f.rows() <= hint_row) return {};
+  const bool viewer = !row_text(f, hint_row).empty();
+  const int first = viewer ? screen.window_row : screen.list_row;
+  const int rows = viewer ? screen.window_rows : screen.list_rows;
   std::string out;
-  for (int r = kFirstRow; r < kFirstRow + rows; ++r) {
+  for (int r = first; r < first + rows; ++r) {
     std::string line = row_text(f, r);
     // The list's margin is the screen's, not the text's.
     if (!viewer) line.erase(0, std::min(line.find_first_not_of(' '), line.size()));

@@ -8,9 +8,9 @@
 
 namespace window {
 
-// In an article, its 20 visible lines (rows 8-27); in the menu, the list of articles (rows
-// 8-17, without the screen's margin). The viewer is told from the menu by its hints on row 29.
-// Empty in the text mode.
+// In an article, its 20 visible lines; in the menu, the list of articles, without the screen's
+// margin (launcher::reader_screen() says where they are). The viewer is told from the menu by
+// its hints. Empty in the text mode.
 std::string visible_text(const pc::Frame& f);
 
 }  // namespace window
