@@ -63,9 +63,9 @@ KeyAction translate_key(SDL_Scancode sc, Uint16 kmod) {
     return machine_key(std::string(1, static_cast<char>('0' + digit)), mod);
   }
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10)
-    return machine_key("F" + std::to_string(1 + (sc - SDL_SCANCODE_F1)), mod);
+    return machine_key(std::string(1, 'F').append(std::to_string(1 + (sc - SDL_SCANCODE_F1))), mod);
   if (const int d = keypad_digit(sc); d >= 0)
-    return {KeyAction::Kind::machine, frontend::keypad_key("Kp" + std::to_string(d), mod, num_lock)};
+    return {KeyAction::Kind::machine, frontend::keypad_key(std::string("Kp").append(std::to_string(d)), mod, num_lock)};
   if (sc == SDL_SCANCODE_KP_PERIOD) return {KeyAction::Kind::machine, frontend::keypad_key("KpDot", mod, num_lock)};
   return {};
 }
