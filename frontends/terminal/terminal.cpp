@@ -336,7 +336,8 @@ void TerminalHost::draw_graphics(const pc::Frame& f, std::vector<std::pair<int, 
         row[c] = quantised(depth_, Cell{" ", palette[0], palette[0]});
       else
         row[c] = quantised(depth_, classify_cell(f.cell_pixels(r, c), f.width, palette, t, glyphs_));
-      if (mono && t.ch >= 0 && t.fg == kHighlightColour && (std::isalnum(t.ch) || (t.ch >= 0x80 && t.ch <= 0xA5))) {
+      const bool letter = (t.ch >= 0 && t.ch < 0x80 && std::isalnum(t.ch)) || (t.ch >= 0x80 && t.ch <= 0xA5);
+      if (mono && letter && t.fg == kHighlightColour) {
         if (first < 0) first = c;
         last = c;
       }
@@ -516,8 +517,7 @@ int run(const launcher::Settings& s) {
   if (!host.stdout_bytes().empty()) write_all(1, host.stdout_bytes().data(), host.stdout_bytes().size());
   if (!error.empty()) std::fprintf(stderr, "zurg: %s\n", error.c_str());
   if (host.waiter().failures())
-    std::fprintf(stderr, "zurg: %s (%u times)\n",
-                 host.waiter().failure().c_str(), host.waiter().failures());
+    std::fprintf(stderr, "zurg: %s (%u times)\n", host.waiter().failure().c_str(), host.waiter().failures());
   return status;
 }
 
