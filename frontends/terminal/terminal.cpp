@@ -474,7 +474,8 @@ int run(const launcher::Settings& s) {
   Caps caps;
   std::string why;
   if (!load_caps(t, caps, why)) {
-    std::fprintf(stderr, "zurg: %s; use --window or --headless\n", why.c_str());
+    std::fprintf(stderr, "zurg: %s (a terminal emulator of today takes TERM=xterm-256color), or use --window or --headless\n",
+                 why.c_str());
     return 1;
   }
   if (caps.clear.empty()) caps.clear = "\x1b[H\x1b[2J";
