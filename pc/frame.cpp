@@ -48,7 +48,7 @@ const Frame& FrameTracker::update(const Vga& vga, Ticks now) {
   const bool text = f.layout == VgaLayout::text80x25;
   bool any = f.mode_changed;
   bool decode = f.mode_changed || text;
-  if (!text) decode = vga.visible_planes_changed(seen_planes_, seen_start_) || decode;
+  if (!text) decode = vga.visible_planes_changed(seen_planes_, seen_start_, seen_writes_) || decode;
   if (decode) {
     vga.render_indices(next_.data(), now);
     const int w = f.width;

@@ -77,6 +77,7 @@ class FrameTracker {
   std::vector<CellText> cells_;
   std::vector<u32> seen_planes_;  // the visible planes as last decoded (the VGA's own form)
   u16 seen_start_ = 0;
+  u64 seen_writes_ = 0;
   Matcher matcher_;
 };
 

@@ -78,6 +78,7 @@ bool Vga::default_write_state() const {
 
 void Vga::write_planar(u16 offset, u8 value) {
   if (default_write_state()) {
+    ++plane_writes_;
     vram_[offset] = u32{value} * 0x01010101u;
     return;
   }
@@ -125,6 +126,7 @@ constexpr u32 colour_planes(u8 colour) {
 
 void Vga::write_pixels(u32 offset, u8 bit_mask, u8 colour) {
   const u32 bits = u32{bit_mask} * 0x01010101u;
+  ++plane_writes_;
   u32& w = vram_[offset & 0xFFFF];
   if (colour & 0x80) w ^= bits & colour_planes(colour);
   else w = (w & ~bits) | (bits & colour_planes(colour));
@@ -137,6 +139,7 @@ void Vga::draw_glyph_cell(u32 offset, const u8* glyph, u8 colour) {
   u8 rows[16];
   std::memcpy(rows, glyph, sizeof rows);  // a copy the stores below cannot touch
   u32* dst = vram_.data() + offset;
+  ++plane_writes_;
   if (colour & 0x80) {
     for (u32 y = 0; y < 16; ++y) dst[y * 80u] ^= (rows[y] * 0x01010101u) & planes;
     return;
@@ -146,19 +149,25 @@ void Vga::draw_glyph_cell(u32 offset, const u8* glyph, u8 colour) {
 
 void Vga::move_planes(u32 to, u32 from, u32 count) {
   if (to + count > kPlaneSize || from + count > kPlaneSize) return;
+  ++plane_writes_;
   std::memmove(vram_.data() + to, vram_.data() + from, count * sizeof(u32));
 }
 
 void Vga::clear_planes(u32 offset, u32 count) {
   if (offset + count > kPlaneSize) return;
+  ++plane_writes_;
   std::fill(vram_.begin() + offset, vram_.begin() + offset + count, 0u);
 }
 
 void Vga::load_character_generator(const u8* glyphs) { std::memcpy(text_font_.data(), glyphs, text_font_.size()); }
 
-bool Vga::visible_planes_changed(std::vector<u32>& seen, u16& seen_start) const {
+bool Vga::visible_planes_changed(std::vector<u32>& seen, u16& seen_start, u64& seen_writes) const {
   constexpr u32 kVisible = 80 * 480;
   const u16 start = crtc.start_address();
+  // No store reached the planes since the last look: nothing to compare (the common case, a
+  // frame that only the colour pulse changes).
+  if (seen_writes == plane_writes_ && seen.size() == kVisible && start == seen_start) return false;
+  seen_writes = plane_writes_;
   // The visible bytes may wrap at the end of the 64 KiB.
   const u32 first = std::min<u32>(kVisible, kPlaneSize - start);
   bool changed = seen.size() != kVisible || start != seen_start;

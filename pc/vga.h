@@ -117,13 +117,18 @@ class Vga {
   u8 plane(int p, u32 offset) const { return static_cast<u8>(vram_[offset & 0xFFFF] >> (8 * p)); }
   void set_plane(int p, u32 offset, u8 v) {
     u32& w = vram_[offset & 0xFFFF];
+    ++plane_writes_;
     w = (w & ~(0xFFu << (8 * p))) | (u32{v} << (8 * p));
   }
-  void fill_planes(u8 v) { std::fill(vram_.begin(), vram_.end(), u32{v} * 0x01010101u); }
+  void fill_planes(u8 v) {
+    ++plane_writes_;
+    std::fill(vram_.begin(), vram_.end(), u32{v} * 0x01010101u);
+  }
   // The monitor's copy of what the graphics mode shows: true when the visible bytes of the planes
   // (from the display start) differ from `seen`, which then takes them. `seen` is opaque to the
-  // caller; an empty one differs from everything.
-  bool visible_planes_changed(std::vector<u32>& seen, u16& seen_start) const;
+  // caller; an empty one differs from everything. `seen_writes` is the count of plane stores at
+  // the last look: while it holds, nothing is compared.
+  bool visible_planes_changed(std::vector<u32>& seen, u16& seen_start, u64& seen_writes) const;
 
   void port_write(u16 port, u8 value);
   u8 port_read(u16 port, Ticks now);
@@ -156,6 +161,7 @@ class Vga {
   // The four planes, interleaved: byte p of vram_[offset] is plane p's byte at that offset, so
   // that a text cell of 8x16 pixels is 16 words, not 64 bytes in four places.
   std::vector<u32> vram_;
+  u64 plane_writes_ = 0;  // every store to the planes counts, so a monitor can skip a compare
   std::array<u8, 256 * 16> text_font_{};  // the character generator used in text mode
 };
 
