@@ -64,7 +64,8 @@ install(FILES ${ZURG_DOS_EXE} DESTINATION share/zurg)
 # The emulator test: zurg02.exe in dosbox against the virtual PC's headless run, with a tick-count
 # helper built by the same toolchain.
 # Not in the sanitizer builds: the executable is the same there, and the emulator takes a while.
-if(ZURG_TESTS AND NOT ZURG_SANITIZE AND NOT ZURG_FUZZ)
+# Built with the program's tests (cmake/tests.cmake decides), with the same packages.
+if(ZURG_BUILD_TESTS AND NOT ZURG_SANITIZE AND NOT ZURG_FUZZ)
   set(_ticks ${_dos_dir}/ticks.com)
   add_custom_command(
     OUTPUT ${_ticks}

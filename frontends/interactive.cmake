@@ -62,17 +62,14 @@ add_custom_command(
   COMMENT "Drawing the icons from the logo")
 add_custom_target(zurg_icons ALL DEPENDS ${ZURG_ICON_FILES})
 
+# The man page carries the version and the date from cmake/version.cmake.
+set(ZURG_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/generated/zurg.6)
+configure_file(${ZURG_FE_DIR}/zurg.6.in ${ZURG_MAN_PAGE} @ONLY)
 include(GNUInstallDirs)
-install(FILES ${ZURG_FE_DIR}/zurg.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${ZURG_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${ZURG_FE_DIR}/window/zurg.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size ${ZURG_ICON_SIZES})
   install(FILES ${ZURG_ICON_DIR}/zurg-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME zurg.png)
 endforeach()
-
-# ---- Tests ----------------------------------------------------------------------------------
-option(ZURG_FRONTEND_TESTS "Build the interactive frontends' tests" ${ZURG_TESTS})
-if(ZURG_FRONTEND_TESTS)
-  enable_testing()
-  add_subdirectory(${ZURG_FE_DIR}/tests ${CMAKE_CURRENT_BINARY_DIR}/frontends/tests)
-endif()
+# Their tests (frontends/tests/) are added with the others, by cmake/tests.cmake.

@@ -21,14 +21,14 @@ struct Result {
 };
 
 // Runs the zurg binary in `dir` with the given arguments (already shell-quoted), after the
-// shell commands `prelude` run in the same shell (whose process id, $$, zurg keeps). A run that
-// takes more than 20 seconds is stopped (status 124).
+// shell commands `prelude` run in the same shell (whose process id, $$, zurg keeps), with no
+// display and no terminal. A run that takes more than 20 seconds is stopped (status 124).
 Result zurg(const test::TempDir& dir, const std::string& args, const std::string& prelude = "") {
   test::TempDir io;
   const std::string out = io.file("stdout"), err = io.file("stderr"), script = io.file("run.sh");
   {
     std::ofstream sh(script);
-    sh << "cd '" << dir.path().string() << "' || exit 99\n" << prelude << "\nexec '" ZURG_BINARY "' " << args << "\n";
+    sh << "cd '" << dir.path().string() << "' || exit 99\n" << prelude << "\nexec env -u DISPLAY -u WAYLAND_DISPLAY '" ZURG_BINARY "' " << args << "\n";
   }
   const std::string cmd = "timeout -s KILL 20 sh '" + script + "' >'" + out + "' 2>'" + err + "' </dev/null";
   const int rc = std::system(cmd.c_str());
@@ -280,6 +280,76 @@ TEST(Headless, KeysFileAndHelp) {
   const Result v = zurg(dir, "--version");
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out.rfind("zurg ", 0), 0u);
+}
+
+// The launcher's options as getopt_long reads them: both spellings of a value, -- ending the
+// options, the short forms; and what is refused, each in one line that names it, with status 2:
+// two frontends, an option with a frontend it does not go with, values missing or not wanted.
+// The runs that are not refused reach their frontend, which here, with no display and no
+// terminal, cannot start (status 1), or end the headless run (status 0).
+TEST(Launcher, OptionTable) {
+  struct Case {
+    const char* args;
+    int status;
+    std::vector<const char*> says;  // on standard error (standard output for -h and -V)
+  };
+  const Case kCases[] = {
+      {"--headless --keys=Esc --state=s.json", 0, {}},
+      {"--headless --keys Esc --state s.json", 0, {}},
+      {"--headless --cpu=286 --state s.json", 0, {}},
+      {"--headless --keys Esc --state s.json --", 0, {}},
+      {"--hea --keys Esc --st s.json", 0, {}},  // any start that is not ambiguous
+      {"-V", 0, {"zurg "}},
+      {"-h", 0, {"usage: zurg", "--headless"}},
+      {"", 1, {"no display and no terminal"}},
+      {"--window --mute --scale=2 --fullscreen --cpu 486 --display=08", 1, {"window"}},
+      {"--terminal --mute --cpu=486", 1, {"terminal"}},
+      {"--mute --scale 3", 1, {"no display and no terminal"}},
+      {"--window --terminal", 2, {"--window and --terminal"}},
+      {"--terminal --headless --keys Esc", 2, {"--terminal and --headless"}},
+      {"--headless --scale 2", 2, {"--scale does not go with --headless"}},
+      {"--headless --fullscreen", 2, {"--fullscreen does not go with --headless"}},
+      {"--headless --mute", 2, {"--mute does not go with --headless"}},
+      {"--terminal --scale=2", 2, {"--scale does not go with --terminal"}},
+      {"--window --keys Esc", 2, {"--keys does not go with --window"}},
+      {"--window --keys-file nowhere.txt", 2, {"--keys-file does not go with --window"}},
+      {"--terminal --state s.json", 2, {"--state does not go with --terminal"}},
+      {"--headless --still", 2, {"--still does not go with --headless"}},
+      {"--window --still", 2, {"--still does not go with --window"}},
+      {"--keys Esc", 2, {"--keys goes with --headless"}},
+      {"--headless --mute=yes", 2, {"--mute takes no value"}},
+      {"--headless --cpu", 2, {"--cpu needs"}},
+      {"--headless --cpu=", 2, {"--cpu ''"}},
+      {"--window --scale 0", 2, {"--scale '0'"}},
+      {"--headless -x", 2, {"unknown option '-x'"}},
+      {"--headless --s 2", 2, {"ambiguous option '--s': --state or --scale"}},
+      {"--headless --ke=Esc", 2, {"ambiguous option '--ke': --keys or --keys-file"}},
+      {"--headless --bogus=1", 2, {"unknown option '--bogus'"}},
+      {"--headless stray", 2, {"unexpected argument 'stray'"}},
+      {"--headless -- --keys Esc", 2, {"unexpected argument '--keys'"}},
+      {"--headless --keys Esc --keys-file k.txt", 2, {"--keys and --keys-file"}},
+  };
+  for (const auto& c : kCases) {
+    test::TempDir dir;
+    const Result r = zurg(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    const std::string& said = c.status == 0 && !c.says.empty() ? r.out : r.err;
+    for (const char* s : c.says) EXPECT_NE(said.find(s), std::string::npos) << c.args << ": " << said;
+    if (c.status != 0) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+    }
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find("(see zurg --help)"), std::string::npos) << c.args << ": " << r.err;
+      EXPECT_TRUE(files_in(dir).empty()) << c.args;
+    }
+    if (c.status == 1) {
+      EXPECT_EQ(r.err.find("--help"), std::string::npos) << c.args << ": " << r.err;
+    }
+    if (c.status == 0 && c.says.empty()) {
+      EXPECT_EQ(r.err, "") << c.args;
+      EXPECT_TRUE(fs::exists(dir.file("s.json"))) << c.args;
+    }
+  }
 }
 
 }  // namespace

@@ -183,4 +183,25 @@ TEST(Pack, AnIssueTooBigForMemoryStopsTheBuild) {
   EXPECT_TRUE(room);
 }
 
+// What the build generates is the same on every machine: it names its inputs by folder and file,
+// never by where the checkout happens to be.
+TEST(Pack, GeneratedSourcesNameNoPathOfTheBuildMachine) {
+  test::TempDir d, out;
+  make_content(d.path());
+  const std::string pack = "'" ZURG_PACK "'";
+  ASSERT_EQ(std::system((pack + " content '" + d.path().string() + "' '" + out.path().string() + "'").c_str()), 0);
+  ASSERT_EQ(std::system((pack + " font '" + (d.path() / "font.txt").string() + "' '" + out.file("font.cpp") +
+                         "' kFont").c_str()),
+            0);
+  const std::string where = d.path().string();
+  for (const char* name : {"image.cpp", "image_layout.h", "font.cpp"}) {
+    const std::string text = test::read_file(out.file(name));
+    ASSERT_FALSE(text.empty()) << name;
+    EXPECT_EQ(text.find(where), std::string::npos) << name << " names " << where;
+  }
+  const std::string font = test::read_file(out.file("font.cpp"));
+  EXPECT_NE(font.find("from " + d.path().filename().string() + "/font.txt."), std::string::npos)
+      << font.substr(0, 200);
+}
+
 }  // namespace

@@ -1,8 +1,12 @@
 // zurg: reads issue 2 of ZuRG on a virtual PC. The launcher picks a frontend and hands it the
 // machine's settings; the program and the machine know nothing of which one runs them.
+#include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,13 +18,17 @@
 
 namespace {
 
-constexpr const char* kVersion = "zurg 0.1.0";
+constexpr const char* kVersion = "zurg " ZURG_VERSION;
 
 constexpr const char* kUsage =
     "usage: zurg [--window | --terminal | --headless] [options]\n"
     "\n"
     "Reads issue 2 of the ZuRG magazine on a virtual PC. With no frontend named, zurg opens a\n"
-    "window when a display is there, else draws in the terminal.\n"
+    "window when a display is there, else draws in the terminal. An option's value follows it\n"
+    "as --opt VALUE or --opt=VALUE; -- ends the options.\n"
+    "\n"
+    "  -h, --help           this summary\n"
+    "  -V, --version        the version\n"
     "\n"
     "frontends:\n"
     "  --window             a desktop window\n"
@@ -56,6 +64,9 @@ constexpr const char* kUsage =
     "keys of the window: Alt+Enter or F11 full screen, F12 a screenshot, Ctrl+Shift+M mutes\n"
     "and unmutes the bell, Ctrl+Shift+C copies the visible text (or the menu's list).\n"
     "\n"
+    "Options that do not go with the frontend named (--scale with --headless, --keys with\n"
+    "--window) and two frontends named are usage errors.\n"
+    "\n"
     "exit status: the program's exit code (0), 0 when a script runs out first, 1 when a\n"
     "frontend cannot start, 2 for a usage error.\n";
 
@@ -63,81 +74,167 @@ struct Usage : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+enum class Frontend { automatic, window, terminal, headless };
+
+// The long options. Each that is not a frontend's name says which frontends it goes with.
+enum : int { kWindow = 256, kTerminal, kHeadless, kCpu, kDisplay, kKeys, kKeysFile, kState, kMute, kScale, kFullscreen, kStill };
+enum : unsigned { kForWindow = 1, kForTerminal = 2, kForHeadless = 4, kForAll = 7 };
+
+struct OptionInfo {
+  const char* name;
+  int id;
+  const char* value;  // what its value is, for "needs ..."; nullptr: it takes none
+  unsigned frontends;
+};
+
+constexpr OptionInfo kOptionInfo[] = {
+    {"window", kWindow, nullptr, kForWindow},
+    {"terminal", kTerminal, nullptr, kForTerminal},
+    {"headless", kHeadless, nullptr, kForHeadless},
+    {"cpu", kCpu, "8086, 286, 386 or 486", kForAll},
+    {"display", kDisplay, "a display code (two hex digits) or none", kForAll},
+    {"keys", kKeys, "a key script", kForHeadless},
+    {"keys-file", kKeysFile, "a file name", kForHeadless},
+    {"state", kState, "a file name", kForHeadless},
+    {"mute", kMute, nullptr, kForWindow | kForTerminal},
+    {"scale", kScale, "a whole number", kForWindow},
+    {"fullscreen", kFullscreen, nullptr, kForWindow},
+    {"still", kStill, nullptr, kForTerminal},
+    {"help", 'h', nullptr, kForAll},
+    {"version", 'V', nullptr, kForAll},
+};
+
+constexpr size_t kOptionCount = sizeof kOptionInfo / sizeof kOptionInfo[0];
+
+// getopt_long's form of the table, ending with an empty entry.
+const std::array<option, kOptionCount + 1> kOptions = [] {
+  std::array<option, kOptionCount + 1> t{};
+  for (size_t i = 0; i < kOptionCount; ++i)
+    t[i] = {kOptionInfo[i].name, kOptionInfo[i].value ? required_argument : no_argument, nullptr, kOptionInfo[i].id};
+  return t;
+}();
+
+const OptionInfo* find_option(int id) {
+  for (const auto& o : kOptionInfo)
+    if (o.id == id) return &o;
+  return nullptr;
+}
+
+std::string option_name(int id) { return std::string("--") + find_option(id)->name; }
+
+unsigned frontend_bit(Frontend fe) {
+  return fe == Frontend::window ? kForWindow : fe == Frontend::terminal ? kForTerminal : kForHeadless;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   hostio::ignore_file_size_signal();
-  std::vector<std::string> args(argv + 1, argv + argc);
   launcher::Settings s;
-  enum class Frontend { automatic, window, terminal, headless } fe = Frontend::automatic;
+  Frontend fe = Frontend::automatic;
+  int fe_option = 0;  // the option that named the frontend
+  std::vector<int> given;  // each option given, once, in the order first given
   std::string keys_text;
   bool have_keys = false;
-  std::optional<std::string> state_file;
+  std::optional<std::string> keys_file, state_file;
   try {
-    for (size_t i = 0; i < args.size(); ++i) {
-      const std::string& a = args[i];
-      auto value = [&](const char* what) -> std::string {
-        if (i + 1 >= args.size()) throw Usage(a + " needs " + what);
-        return args[++i];
-      };
-      if (a == "--help" || a == "-h") {
+    ::opterr = 0;  // the launcher words its own messages, in one line each
+    int o;
+    while ((o = ::getopt_long(argc, argv, ":hV", kOptions.data(), nullptr)) != -1) {
+      if (o == 'h') {
         std::fputs(kUsage, stdout);
         return 0;
-      } else if (a == "--version") {
+      }
+      if (o == 'V') {
         std::puts(kVersion);
         return 0;
-      } else if (a == "--headless") {
-        fe = Frontend::headless;
-      } else if (a == "--window") {
-        fe = Frontend::window;
-      } else if (a == "--terminal") {
-        fe = Frontend::terminal;
-      } else if (a == "--keys") {
-        if (have_keys) throw Usage("--keys and --keys-file given more than once");
-        keys_text = value("a key script");
-        have_keys = true;
-      } else if (a == "--keys-file") {
-        if (have_keys) throw Usage("--keys and --keys-file given more than once");
-        keys_text = launcher::read_keys_file(value("a file name"));
-        have_keys = true;
-      } else if (a == "--state") {
-        state_file = value("a file name");
-      } else if (a == "--cpu") {
-        const std::string v = value("8086, 286, 386 or 486");
-        if (v == "8086") s.config.machine.cpu = pc::CpuModel::i8086;
-        else if (v == "286") s.config.machine.cpu = pc::CpuModel::i286;
-        else if (v == "386") s.config.machine.cpu = pc::CpuModel::i386;
-        else if (v == "486") s.config.machine.cpu = pc::CpuModel::i486;
-        else throw Usage("unknown --cpu " + hostio::quoted(v) + ": expected 8086, 286, 386 or 486");
-      } else if (a == "--display") {
-        const std::string v = value("a display code (two hex digits) or none");
-        if (v == "none") {
-          s.config.bios.display_code.reset();
-        } else {
-          unsigned code = 0;
-          if (v.size() != 2 || std::sscanf(v.c_str(), "%2x", &code) != 1 ||
-              v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-            throw Usage("bad --display " + hostio::quoted(v) + ": expected two hex digits such as 08, or none");
-          s.config.bios.display_code = static_cast<pc::u8>(code);
+      }
+      if (o == '?') {
+        if (find_option(::optopt)) throw Usage(option_name(::optopt) + " takes no value");
+        if (::optopt != 0) throw Usage("unknown option " + hostio::quoted("-" + std::string(1, static_cast<char>(::optopt))));
+        const std::string a = argv[::optind - 1];
+        const std::string name = a.substr(0, a.find('='));
+        std::string could;  // the options it is the start of, when it is that of more than one
+        for (const auto& info : kOptionInfo)
+          if (name.size() > 2 && std::string("--").append(info.name).rfind(name, 0) == 0)
+            could += (could.empty() ? "" : " or ") + option_name(info.id);
+        if (could.find(" or ") != std::string::npos) throw Usage("ambiguous option " + hostio::quoted(name) + ": " + could);
+        throw Usage("unknown option " + hostio::quoted(name));
+      }
+      if (o == ':') throw Usage(option_name(::optopt) + " needs " + find_option(::optopt)->value);
+      if (std::find(given.begin(), given.end(), o) == given.end()) given.push_back(o);
+      const std::string v = ::optarg ? ::optarg : "";
+      switch (o) {
+        case kWindow:
+        case kTerminal:
+        case kHeadless: {
+          const Frontend named = o == kWindow ? Frontend::window : o == kTerminal ? Frontend::terminal : Frontend::headless;
+          if (fe != Frontend::automatic && fe != named)
+            throw Usage(option_name(fe_option) + " and " + option_name(o) + ": one frontend at a time");
+          fe = named;
+          fe_option = o;
+          break;
         }
-      } else if (a == "--mute") {
-        s.mute = true;
-      } else if (a == "--still") {
-        s.still = true;
-      } else if (a == "--fullscreen") {
-        s.fullscreen = true;
-      } else if (a == "--scale") {
-        const std::string v = value("a whole number");
-        int n = 0;
-        if (std::sscanf(v.c_str(), "%d", &n) != 1 || n < 1 || n > 16 || std::to_string(n) != v)
-          throw Usage("bad --scale " + hostio::quoted(v) + ": expected a whole number from 1 to 16");
-        s.scale = n;
-      } else {
-        throw Usage("unknown option " + hostio::quoted(a));
+        case kKeys:
+          if (have_keys) throw Usage("--keys and --keys-file given more than once");
+          keys_text = v;
+          have_keys = true;
+          break;
+        case kKeysFile:
+          if (have_keys) throw Usage("--keys and --keys-file given more than once");
+          keys_file = v;
+          have_keys = true;
+          break;
+        case kState:
+          state_file = v;
+          break;
+        case kCpu:
+          if (v == "8086") s.config.machine.cpu = pc::CpuModel::i8086;
+          else if (v == "286") s.config.machine.cpu = pc::CpuModel::i286;
+          else if (v == "386") s.config.machine.cpu = pc::CpuModel::i386;
+          else if (v == "486") s.config.machine.cpu = pc::CpuModel::i486;
+          else throw Usage("unknown --cpu " + hostio::quoted(v) + ": expected 8086, 286, 386 or 486");
+          break;
+        case kDisplay:
+          if (v == "none") {
+            s.config.bios.display_code.reset();
+          } else {
+            unsigned code = 0;
+            if (v.size() != 2 || std::sscanf(v.c_str(), "%2x", &code) != 1 ||
+                v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+              throw Usage("bad --display " + hostio::quoted(v) + ": expected two hex digits such as 08, or none");
+            s.config.bios.display_code = static_cast<pc::u8>(code);
+          }
+          break;
+        case kMute:
+          s.mute = true;
+          break;
+        case kFullscreen:
+          s.fullscreen = true;
+          break;
+        case kStill:
+          s.still = true;
+          break;
+        case kScale: {
+          int n = 0;
+          if (std::sscanf(v.c_str(), "%d", &n) != 1 || n < 1 || n > 16 || std::to_string(n) != v)
+            throw Usage("bad --scale " + hostio::quoted(v) + ": expected a whole number from 1 to 16");
+          s.scale = n;
+          break;
+        }
       }
     }
-    if (fe != Frontend::headless && (have_keys || state_file))
-      throw Usage("--keys, --keys-file and --state go with --headless");
+    if (::optind < argc) throw Usage("unexpected argument " + hostio::quoted(argv[::optind]));
+    // Each option goes with the frontends it means something to. With none named, the window or
+    // the terminal may open: only the headless run's own options are out of place.
+    for (const int g : given) {
+      const unsigned applies = find_option(g)->frontends;
+      if (fe == Frontend::automatic && !(applies & (kForWindow | kForTerminal)))
+        throw Usage(option_name(g) + " goes with --headless");
+      if (fe != Frontend::automatic && !(applies & frontend_bit(fe)))
+        throw Usage(option_name(g) + " does not go with " + option_name(fe_option));
+    }
+    if (keys_file) keys_text = launcher::read_keys_file(*keys_file);
 
     if (fe == Frontend::headless) {
       headless::Options o;

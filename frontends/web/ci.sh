@@ -3,7 +3,7 @@
 # builds the desktop zurg and the page, reports the page's size (the build fails past its
 # budget), and runs the end-to-end test in headless Chromium against the desktop build.
 #
-#   frontends/web/ci.sh                 as root on Debian 12 (apt-get update already run)
+#   frontends/web/ci.sh                 as root on Debian 12
 #   ZURG_WEB_BUILD=DIR                  where to build (default build-web-ci/ at the top)
 #   ZURG_IDLE_SECONDS=N                 the idle measurement in the test (default 20)
 #   ZURG_SHOTS=DIR                      keep screenshots of the page there
@@ -17,18 +17,8 @@ jobs=${ZURG_JOBS:-$(nproc)}
 export DEBIAN_FRONTEND=noninteractive
 
 # ---- Packages -------------------------------------------------------------------------------------
-packages=(emscripten node-acorn chromium cmake make g++ libpng-dev)
-command -v node >/dev/null || packages+=(nodejs)
-command -v npm >/dev/null || packages+=(npm)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "web: installing ${missing[*]}"
-  apt-get install -y -q --no-install-recommends "${missing[@]}" ||
-    { apt-get update -q && apt-get install -y -q --no-install-recommends "${missing[@]}"; }
-fi
+# The build's and the page's packages, from tools/packages.txt.
+"$root/tools/setup" packages build web
 # Debian's emscripten finds Debian's acorn through NODE_PATH only.
 acorn=$(dpkg -L node-acorn | grep '/acorn/package.json$' | sed -n 1p)  # read to the end: no broken pipe
 export NODE_PATH=$(dirname "$(dirname "$acorn")")

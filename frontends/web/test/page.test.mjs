@@ -337,6 +337,12 @@ describe('the web page', () => {
     assert.deepEqual(got, cases.map((c) => c[2]));
   });
 
+  it('names in its head the version the desktop build prints', async () => {
+    const printed = execFileSync(nativeZurg, ['--version'], { encoding: 'utf8' }).trim();
+    assert.match(printed, /^zurg \d+\.\d+\.\d+$/);
+    assert.equal(await page.getAttribute('meta[name="generator"]', 'content'), printed);
+  });
+
   it('asks for nothing but its own files', () => {
     const own = new Set(['/', ...pageFiles.map((f) => `/${f}`)]);
     assert.deepEqual(site.asked.filter((p) => !own.has(p)), []);
