@@ -114,11 +114,11 @@ TEST(HostFiles, CulpritsAreQuotedOnOneLineOfPrintableCharacters) {
       {"caf\xc3\xa9", "'caf\\xc3\\xa9'"},
       {std::string(64, 'x'), "'" + std::string(64, 'x') + "'"},
       {std::string(65, 'x'), "'" + std::string(64, 'x') + "'... (65 bytes)"},
-      {std::string(5000000, '\x1b'), "'" + [] {
-         std::string s;
+      {std::string(5000000, '\x1b'), [] {
+         std::string s = "'";
          for (int i = 0; i < 16; ++i) s += "\\x1b";
-         return s;
-       }() + "'... (5000000 bytes)"},
+         return s + "'... (5000000 bytes)";
+       }()},
   };
   for (const auto& c : kCases) EXPECT_EQ(hostio::quoted(c.in), c.out);
 }
