@@ -298,7 +298,7 @@ TEST(Launcher, OptionTable) {
       {"--headless --keys Esc --state s.json", 0, {}},
       {"--headless --cpu=286 --state s.json", 0, {}},
       {"--headless --keys Esc --state s.json --", 0, {}},
-      {"--hea --keys Esc --st s.json", 0, {}},  // any start that is not ambiguous
+      {"--hea --keys Esc --sta s.json", 0, {}},  // any start that is not ambiguous
       {"-V", 0, {"zurg "}},
       {"-h", 0, {"usage: zurg", "--headless"}},
       {"", 1, {"no display and no terminal"}},
@@ -322,7 +322,7 @@ TEST(Launcher, OptionTable) {
       {"--headless --cpu=", 2, {"--cpu ''"}},
       {"--window --scale 0", 2, {"--scale '0'"}},
       {"--headless -x", 2, {"unknown option '-x'"}},
-      {"--headless --s 2", 2, {"ambiguous option '--s': --state or --scale"}},
+      {"--headless --s 2", 2, {"ambiguous option '--s': --state or --scale or --still"}},
       {"--headless --ke=Esc", 2, {"ambiguous option '--ke': --keys or --keys-file"}},
       {"--headless --bogus=1", 2, {"unknown option '--bogus'"}},
       {"--headless stray", 2, {"unexpected argument 'stray'"}},
