@@ -235,18 +235,19 @@ TEST(Headless, HostileFoldersNeverRedirectAWrite) {
          EXPECT_EQ(kind(d.file("zurg02_0.txt")), fs::file_type::fifo);
          EXPECT_FALSE(fs::exists(d.file("zurg02_0.$$$")));
        }},
-      {"F1 under a file-size limit", "--headless --keys 'Enter F1' --state s.json",
-       "printf 'old\\n' > zurg02_0.txt; ulimit -f 2", 0, "",
+      // The limit (ulimit counts 512-byte blocks) lets the state through but not article 1.
+      {"F1 under a file-size limit", "--headless --keys 'Down Enter F1' --state s.json",
+       "printf 'old\\n' > zurg02_1.txt; ulimit -f 32", 0, "",
        [&](auto& d, auto&) {
-         EXPECT_EQ(test::read_file(d.file("zurg02_0.txt")), "old\n");
-         EXPECT_EQ(files_in(d), (std::vector<std::string>{"s.json", "zurg02_0.txt"}));
+         EXPECT_EQ(test::read_file(d.file("zurg02_1.txt")), "old\n");
+         EXPECT_EQ(files_in(d), (std::vector<std::string>{"s.json", "zurg02_1.txt"}));
          // The run went on after the failed save: the bell rang and the machine is still on.
          const std::string j = test::read_file(d.file("s.json"));
          EXPECT_NE(j.find("\"exited\": false"), std::string::npos) << j;
          EXPECT_NE(j.find("\"bells\": 1"), std::string::npos) << j;
        }},
   };
-  ASSERT_GE(article0.size(), 1800u);  // more than the 1,024 bytes the limit above lets through
+  ASSERT_GE(test::stored_article(1).size(), 16384u + 1024u);  // more than the 16 KiB limit above lets through
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     test::TempDir dir, elsewhere;

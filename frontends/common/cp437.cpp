@@ -62,4 +62,11 @@ std::string_view cp437_utf8(pc::u8 ch) {
   return table[ch];
 }
 
+std::string cp437_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char b : bytes) out += cp437_utf8(static_cast<pc::u8>(b));
+  return out;
+}
+
 }  // namespace frontend

@@ -1,7 +1,8 @@
 // The PC's character set (code page 437) in Unicode, as UTF-8: what the frontends show or copy
-// for a character the machine's screen shows.
+// for a character the machine's screen shows, and the articles' text exported.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "pc/types.h"
@@ -10,5 +11,8 @@ namespace frontend {
 
 // One character in UTF-8; 00h and FFh, blank on the PC, as spaces.
 std::string_view cp437_utf8(pc::u8 ch);
+
+// Bytes of the PC character set as UTF-8, one character each.
+std::string cp437_to_utf8(std::string_view bytes);
 
 }  // namespace frontend

@@ -1,5 +1,7 @@
 #include "frontends/common/snapshot.h"
 
+#include "frontends/common/screen_text.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -76,7 +78,7 @@ void json_char(std::string& out, pc::u8 c) {
 }
 }  // namespace
 
-std::string state_json(const pc::MachineState& s) {
+std::string state_json(const pc::MachineState& s, const pc::Frame& screen) {
   std::string j = "{";
   j += "\"exited\": ";
   j += s.exited ? "true" : "false";
@@ -114,6 +116,18 @@ std::string state_json(const pc::MachineState& s) {
   } else {
     j += ", \"text\": null, \"attrs\": null";
   }
+  std::string text = "[", colours = "[";
+  for (int r = 0; r < screen.rows(); ++r) {
+    text += (r ? ", " : "") + json_quote(screen_row(screen, r));
+    colours += r ? ", [" : "[";
+    for (int c = 0; c < pc::Frame::kCols; ++c) {
+      const pc::CellText& t = screen.cell(r, c);
+      colours += (c ? ", " : "") + (t.ch >= 0 ? std::to_string(t.fg) : std::string("null"));
+    }
+    colours += "]";
+  }
+  j += ", \"screen_text\": " + text + "]";
+  j += ", \"screen_colours\": " + colours + "]";
   j += "}\n";
   return j;
 }

@@ -24,6 +24,9 @@ bool write_png(const std::string& path, const Rgb& frame, std::string& error,
                hostio::Existing existing = hostio::Existing::replace);
 bool write_text_file(const std::string& path, const std::string& text, std::string& error);
 
-std::string state_json(const pc::MachineState& s);
+// The machine's state, and the screen `screen` shows as text: `screen_text`, one string of 80
+// characters a row (the character each cell shows, in Unicode; a space where none matched), and
+// `screen_colours`, each cell's foreground colour index (null where no character matched).
+std::string state_json(const pc::MachineState& s, const pc::Frame& screen);
 
 }  // namespace frontend

@@ -86,7 +86,7 @@ class ScriptHost : public pc::Host {
         if (!frontend::write_png(t.path, frontend::displayed_frame(c.frame()), error)) throw UsageError(error);
         break;
       case Token::Kind::state:
-        if (!frontend::write_text_file(t.path, frontend::state_json(c.state()), error)) throw UsageError(error);
+        if (!frontend::write_text_file(t.path, frontend::state_json(c.state(), c.frame()), error)) throw UsageError(error);
         break;
       case Token::Kind::key: break;
     }
@@ -112,7 +112,7 @@ int run(const Options& options, std::FILE* out) {
         std::fflush(out);
         if (options.state_file) {
           std::string error;
-          if (!frontend::write_text_file(*options.state_file, frontend::state_json(c.state()), error))
+          if (!frontend::write_text_file(*options.state_file, frontend::state_json(c.state(), c.frame()), error))
             throw UsageError(error);
         }
       });

@@ -1,0 +1,155 @@
+#include "frontends/common/screen_text.h"
+
+#include <cstdio>
+
+#include "frontends/common/cp437.h"
+
+namespace frontend {
+
+namespace {
+
+// Where the reader draws, in rows and columns of the 80x30 grid, and in which colour.
+constexpr int kHeaderRow = 6, kTitleField = 15, kBylineField = 54, kFieldWidth = 16;
+constexpr int kListRow = 8, kEntries = 10, kTitleCol = 6, kBylineCol = 46;
+constexpr int kMenuHelpRow = 23;
+constexpr int kWindowRow = 8, kWindowRows = 20;
+constexpr int kNoteRow = 28, kNoteWidth = 56, kHintRow = 29;
+constexpr int kHelpColour = 5, kHighlightColour = 3;
+
+bool graphics(const pc::Frame& f) { return f.layout != pc::VgaLayout::text80x25 && f.rows() == 30; }
+
+// A cell that shows a character other than a blank.
+bool inked(const pc::CellText& t) { return t.ch > 0x20 && t.ch != 0xFF; }
+
+bool row_has(const pc::Frame& f, int row, int from, int to, int colour) {
+  for (int c = from; c < to; ++c)
+    if (inked(f.cell(row, c)) && f.cell(row, c).fg == colour) return true;
+  return false;
+}
+
+std::string trimmed(std::string s) {
+  const auto first = s.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : s.substr(first);
+}
+
+bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+void add_line(std::string& out, const std::string& line) {
+  if (blank(line)) return;
+  if (!out.empty()) out += '\n';
+  out += line;
+}
+
+std::string lines_text(const std::array<std::string, 20>& lines, int from, int to) {
+  std::string out;
+  for (int i = from; i < to; ++i) add_line(out, lines[static_cast<size_t>(i)]);
+  return out;
+}
+
+bool same(const std::array<std::string, 20>& a, int a0, const std::array<std::string, 20>& b, int b0, int n) {
+  for (int i = 0; i < n; ++i)
+    if (a[static_cast<size_t>(a0 + i)] != b[static_cast<size_t>(b0 + i)]) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string screen_row(const pc::Frame& f, int row) {
+  std::string s;
+  for (int c = 0; c < pc::Frame::kCols; ++c) {
+    const pc::CellText& t = f.cell(row, c);
+    s += t.ch >= 0 ? cp437_utf8(static_cast<pc::u8>(t.ch)) : std::string_view(" ");
+  }
+  return s;
+}
+
+std::string screen_span(const pc::Frame& f, int row, int from, int to) {
+  std::string s;
+  int kept = 0;  // bytes up to the last character that is not a space
+  for (int c = from; c < to; ++c) {
+    const pc::CellText& t = f.cell(row, c);
+    s += t.ch >= 0 ? cp437_utf8(static_cast<pc::u8>(t.ch)) : std::string_view(" ");
+    if (s.back() != ' ') kept = static_cast<int>(s.size());
+  }
+  s.resize(static_cast<size_t>(kept));
+  return s;
+}
+
+ReaderView read_view(const pc::Frame& f) {
+  ReaderView v;
+  if (!graphics(f) || !f.cells) return v;
+  if (row_has(f, kHintRow, 0, pc::Frame::kCols, kHelpColour)) {
+    v.kind = ReaderView::Kind::article;
+    v.title = trimmed(screen_span(f, kHeaderRow, kTitleField, kTitleField + kFieldWidth));
+    v.byline = trimmed(screen_span(f, kHeaderRow, kBylineField, kBylineField + kFieldWidth));
+    for (int r = 0; r < kWindowRows; ++r)
+      v.lines[static_cast<size_t>(r)] = screen_span(f, kWindowRow + r, 0, pc::Frame::kCols);
+    v.status = trimmed(screen_span(f, kNoteRow, 0, kNoteWidth));
+  } else if (row_has(f, kMenuHelpRow, 0, pc::Frame::kCols, kHelpColour) ||
+             row_has(f, kMenuHelpRow + 1, 0, pc::Frame::kCols, kHelpColour)) {
+    v.kind = ReaderView::Kind::menu;
+    for (int i = 0; i < kEntries; ++i) {
+      const int row = kListRow + i;
+      v.entries.push_back({screen_span(f, row, kTitleCol, kBylineCol), screen_span(f, row, kBylineCol, pc::Frame::kCols)});
+      if (v.selected < 0 && row_has(f, row, kTitleCol, pc::Frame::kCols, kHighlightColour)) v.selected = i;
+    }
+  }
+  return v;
+}
+
+std::string announcement(const ReaderView& before, const ReaderView& now) {
+  using Kind = ReaderView::Kind;
+  std::string say;
+  if (now.kind == Kind::menu) {
+    if (now.selected < 0) return say;
+    if (before.kind == Kind::menu && before.selected == now.selected && before.entries == now.entries) return say;
+    const auto& e = now.entries[static_cast<size_t>(now.selected)];
+    if (before.kind != Kind::menu) say = "Articles. ";
+    say += e.title + ", " + e.byline + " (" + std::to_string(now.selected + 1) + " of " +
+           std::to_string(now.entries.size()) + ")";
+    return say;
+  }
+  if (now.kind != Kind::article) return say;
+  const bool opened = before.kind != Kind::article || before.title != now.title || before.byline != now.byline;
+  if (opened) {
+    say = now.title + ", " + now.byline + ".";
+    add_line(say, lines_text(now.lines, 0, kWindowRows));
+  } else if (before.lines != now.lines) {
+    // A scroll by fewer than 20 lines keeps the rest of the window: say only what came in.
+    std::string came;
+    bool found = false;
+    for (int k = 1; k < kWindowRows && !found; ++k) {
+      if (same(now.lines, 0, before.lines, k, kWindowRows - k)) {
+        came = lines_text(now.lines, kWindowRows - k, kWindowRows);
+        found = true;
+      } else if (same(now.lines, k, before.lines, 0, kWindowRows - k)) {
+        came = lines_text(now.lines, 0, k);
+        found = true;
+      }
+    }
+    if (!found) came = lines_text(now.lines, 0, kWindowRows);
+    say = came.empty() ? "blank" : came;
+  }
+  if (!now.status.empty() && now.status != before.status) add_line(say, now.status);
+  return say;
+}
+
+std::string json_quote(std::string_view utf8) {
+  std::string out = "\"";
+  for (const char ch : utf8) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (b < 0x20 || b == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", b);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace frontend
