@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/app/export.h"
 #include "frontends/app/keys_file.h"
 #include "frontends/app/launcher.h"
 #include "frontends/headless/headless.h"
@@ -22,6 +23,7 @@ constexpr const char* kVersion = "zurg " ZURG_VERSION;
 
 constexpr const char* kUsage =
     "usage: zurg [--window | --terminal | --headless] [options]\n"
+    "       zurg --export DIR [--force]\n"
     "\n"
     "Reads issue 2 of the ZuRG magazine on a virtual PC. With no frontend named, zurg opens a\n"
     "window when a display is there, else draws in the terminal. An option's value follows it\n"
@@ -48,6 +50,12 @@ constexpr const char* kUsage =
     "  --keys-file FILE     the same tokens from a regular file of at most 4 MiB; lines\n"
     "                       whose first non-blank character is # are comments\n"
     "  --state FILE         write the machine state as JSON at the very end\n"
+    "\n"
+    "the articles as text:\n"
+    "  --export DIR         write the ten articles into DIR (made if missing) as UTF-8 text\n"
+    "                       files with LF line ends, zurg02_0.txt to zurg02_9.txt, and\n"
+    "                       index.txt (file, title and byline a line, tab-separated)\n"
+    "  --force              with --export: replace files that are there already\n"
     "\n"
     "window and terminal:\n"
     "  --mute               no bell\n"
@@ -77,8 +85,10 @@ struct Usage : std::runtime_error {
 enum class Frontend { automatic, window, terminal, headless };
 
 // The long options. Each that is not a frontend's name says which frontends it goes with.
-enum : int { kWindow = 256, kTerminal, kHeadless, kCpu, kDisplay, kKeys, kKeysFile, kState, kMute, kScale, kFullscreen, kStill };
-enum : unsigned { kForWindow = 1, kForTerminal = 2, kForHeadless = 4, kForAll = 7 };
+enum : int { kWindow = 256, kTerminal, kHeadless, kCpu, kDisplay, kKeys, kKeysFile, kState, kMute, kScale, kFullscreen, kStill,
+             kExport, kForce };
+// kForExport: the options of --export, which runs no frontend and goes with nothing else.
+enum : unsigned { kForWindow = 1, kForTerminal = 2, kForHeadless = 4, kForAll = 7, kForExport = 8 };
 
 struct OptionInfo {
   const char* name;
@@ -100,6 +110,8 @@ constexpr OptionInfo kOptionInfo[] = {
     {"scale", kScale, "a whole number", kForWindow},
     {"fullscreen", kFullscreen, nullptr, kForWindow},
     {"still", kStill, nullptr, kForTerminal},
+    {"export", kExport, "a folder", kForExport},
+    {"force", kForce, nullptr, kForExport},
     {"help", 'h', nullptr, kForAll},
     {"version", 'V', nullptr, kForAll},
 };
@@ -136,7 +148,8 @@ int main(int argc, char** argv) {
   std::vector<int> given;  // each option given, once, in the order first given
   std::string keys_text;
   bool have_keys = false;
-  std::optional<std::string> keys_file, state_file;
+  std::optional<std::string> keys_file, state_file, export_dir;
+  bool force = false;
   try {
     ::opterr = 0;  // the launcher words its own messages, in one line each
     int o;
@@ -212,6 +225,13 @@ int main(int argc, char** argv) {
         case kFullscreen:
           s.fullscreen = true;
           break;
+        case kExport:
+          if (export_dir) throw Usage("--export given more than once");
+          export_dir = v;
+          break;
+        case kForce:
+          force = true;
+          break;
         case kStill:
           s.still = true;
           break;
@@ -225,6 +245,12 @@ int main(int argc, char** argv) {
       }
     }
     if (::optind < argc) throw Usage("unexpected argument " + hostio::quoted(argv[::optind]));
+    if (force && !export_dir) throw Usage("--force goes with --export");
+    if (export_dir) {
+      for (const int g : given)
+        if (!(find_option(g)->frontends & kForExport)) throw Usage(option_name(g) + " does not go with --export");
+      return launcher::export_articles(*export_dir, force, stdout, stderr);
+    }
     // Each option goes with the frontends it means something to. With none named, the window or
     // the terminal may open: only the headless run's own options are out of place.
     for (const int g : given) {

@@ -1,0 +1,33 @@
+// zurg --export DIR: the ten articles as modern text files, for reading and copying
+// outside the reader. Taken from the load image the program itself runs (the articles' bytes up
+// to their FFh terminator, the menu's titles and bylines), so they say exactly what the reader
+// shows; unlike F1, which keeps the program's own bytes (CR LF line ends, a last FFh byte),
+// every file is UTF-8 with LF line ends.
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pc/types.h"
+
+namespace launcher {
+
+struct ExportedFile {
+  std::string name;   // zurg02_0.txt ... zurg02_9.txt, index.txt
+  std::string bytes;  // UTF-8, LF line ends
+};
+
+// The files from a load image laid out as the reader's (its article table and menu lists at the
+// places the build put them): the ten articles, each as its text in the PC character set turned
+// into Unicode with CR LF as LF, and index.txt, one line an article: file name, title and byline
+// separated by tabs.
+std::vector<ExportedFile> exported_files(std::span<const pc::u8> image);
+
+// Writes the reader's files into `dir` (made if missing; its parent must be there). No file
+// that exists is replaced unless `force`: without it, when any of the eleven names is taken,
+// nothing is written. Returns the launcher's exit status: 0, or 1 with one line on `err`.
+int export_articles(const std::string& dir, bool force, std::FILE* out, std::FILE* err);
+
+}  // namespace launcher

@@ -1,0 +1,145 @@
+// zurg --export: the articles out of the load image as modern text files, and the files it
+// will not replace.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "frontends/common/cp437.h"
+#include "tests/harness.h"
+#include "tools/pack/content_source.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string err;
+};
+
+// The zurg binary with `args` (shell-quoted already), run in `cwd`.
+Outcome zurg_in(const fs::path& cwd, const std::string& args) {
+  const std::string err = (cwd / ".stderr").string();
+  const std::string cmd = "cd '" + cwd.string() + "' && '" ZURG_BINARY "' " + args + " >/dev/null 2>'" + err + "' </dev/null";
+  const int rc = std::system(cmd.c_str());
+  Outcome r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, test::read_file(err)};
+  fs::remove(err);
+  return r;
+}
+
+bool valid_utf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (!len || i + len > s.size()) return false;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
+// The lines of stored article i, split at its CR LF pairs, in UTF-8.
+std::vector<std::string> stored_lines(int i) {
+  std::vector<pc::u8> bytes = test::stored_article(i);
+  EXPECT_EQ(bytes.back(), 0xFF);
+  bytes.pop_back();
+  std::vector<std::string> lines(1);
+  for (size_t k = 0; k < bytes.size(); ++k) {
+    if (bytes[k] == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n') {
+      lines.emplace_back();
+      ++k;
+    } else {
+      lines.back() += frontend::cp437_to_utf8(std::string(1, static_cast<char>(bytes[k])));
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> split_lf(const std::string& s) {
+  std::vector<std::string> lines(1);
+  for (const char c : s) {
+    if (c == '\n') lines.emplace_back();
+    else lines.back() += c;
+  }
+  return lines;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> v;
+  for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST(Export, TheImagesArticlesAsUtf8WithLfAndAnIndex) {
+  test::TempDir dir;
+  const Outcome r = zurg_in(dir.path(), "--export out");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> want_names{"index.txt"};
+  for (int i = 0; i < 10; ++i) want_names.push_back("zurg02_" + std::to_string(i) + ".txt");
+  std::sort(want_names.begin(), want_names.end());
+  EXPECT_EQ(names_in(dir.path() / "out"), want_names);
+
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE("article " + std::to_string(i));
+    const std::string text = test::read_file((dir.path() / "out" / ("zurg02_" + std::to_string(i) + ".txt")).string());
+    EXPECT_TRUE(valid_utf8(text));
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.find('\xFF'), std::string::npos);
+    EXPECT_EQ(split_lf(text), stored_lines(i));
+  }
+  const auto& articles = pack::read_content(ZURG_CONTENT_DIR).articles;
+  std::string index;
+  for (size_t i = 0; i < 10; ++i)
+    index += "zurg02_" + std::to_string(i) + ".txt\t" + articles[i].title + "\t" + articles[i].byline + "\n";
+  EXPECT_EQ(test::read_file((dir.path() / "out" / "index.txt").string()), index);
+}
+
+TEST(Export, ReplacesNothingUnlessForced) {
+  test::TempDir dir;
+  fs::create_directory(dir.path() / "out");
+  const fs::path mine = dir.path() / "out" / "zurg02_4.txt";
+  std::ofstream(mine) << "mine";
+  Outcome r = zurg_in(dir.path(), "--export out");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("zurg02_4.txt"), std::string::npos) << r.err;
+  EXPECT_EQ(test::read_file(mine.string()), "mine");
+  EXPECT_EQ(names_in(dir.path() / "out"), std::vector<std::string>{"zurg02_4.txt"}) << "nothing else written";
+
+  // --force replaces the file, and a link in the folder is replaced, not written through.
+  std::ofstream(dir.file("elsewhere")) << "elsewhere";
+  fs::create_symlink(dir.path() / "elsewhere", dir.path() / "out" / "index.txt");
+  r = zurg_in(dir.path(), "--export out --force");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(split_lf(test::read_file(mine.string())), stored_lines(4));
+  EXPECT_EQ(test::read_file(dir.file("elsewhere")), "elsewhere");
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "out" / "index.txt"));
+  EXPECT_EQ(names_in(dir.path() / "out").size(), 11u) << "no temporary left behind";
+}
+
+TEST(Export, UsageErrorsAndFailures) {
+  test::TempDir dir;
+  const struct {
+    const char* args;
+    int status;
+  } cases[] = {
+      {"--export", 2},
+      {"--force", 2},
+      {"--export a --export b", 2},
+      {"--export a --headless", 2},
+      {"--terminal --export a", 2},
+      {"--export missing/out", 1},  // the folder's parent is not there
+  };
+  for (const auto& c : cases) {
+    const Outcome r = zurg_in(dir.path(), c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": one line names the culprit";
+  }
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{}) << "nothing written";
+}
+
+}  // namespace
