@@ -1,5 +1,6 @@
-// The page around the machine: the canvas and its scale, the keys, the bell, downloads, and the
-// line shown when the program has ended. The machine itself (zurg.js and zurg.wasm) calls the
+// The page around the machine: the canvas and its scale, the keys, the bell, downloads, the text
+// layer beside the canvas for screen readers and copying, and the line shown when the program has
+// ended. The machine itself (zurg.js and zurg.wasm) calls the
 // methods of `page` below; see frontends/web/web_host.cpp.
 'use strict';
 
@@ -81,6 +82,57 @@
     tone.stop(t + 0.23);
   }
 
+  // ---- The text layer ---------------------------------------------------------------------------
+  // What the screen shows, as the machine's host reads it off the screen's characters each time
+  // the program waits for a key (web_host.cpp): the list of articles with the highlighted one
+  // marked, or the open article's header and its 20 lines, in regions a screen reader can browse.
+  // What changed is said once through the polite live region: the highlighted article, a new
+  // page, the lines a scroll brought in.
+  const layer = document.getElementById('text-layer');
+  const toggle = document.getElementById('show-text');
+  const menuText = document.getElementById('menu-text');
+  const menuList = document.getElementById('menu-list');
+  const articleText = document.getElementById('article-text');
+  const articleHead = document.getElementById('article-head');
+  const articleLines = document.getElementById('article-lines');
+  const articleNote = document.getElementById('article-note');
+  const announcer = document.getElementById('announce');
+
+  function showText(view) {
+    menuText.hidden = view.kind !== 'menu';
+    articleText.hidden = view.kind !== 'article';
+    if (view.kind === 'menu') {
+      const items = view.entries.map(([title, byline], i) => {
+        const li = document.createElement('li');
+        li.textContent = `${title}, ${byline}`;
+        if (i === view.selected) li.setAttribute('aria-current', 'true');
+        return li;
+      });
+      menuList.replaceChildren(...items);
+    } else if (view.kind === 'article') {
+      articleHead.textContent = `${view.title}, ${view.byline}`;
+      const lines = view.lines.slice();
+      while (lines.length && lines[lines.length - 1] === '') lines.pop();
+      articleLines.textContent = lines.join('\n');
+      articleNote.textContent = view.status;
+      articleNote.hidden = !view.status;
+    }
+    if (view.say) {
+      // A new node each time, so that the same words twice (two blank lines) are said twice.
+      const p = document.createElement('p');
+      p.textContent = view.say;
+      announcer.replaceChildren(p);
+    }
+  }
+
+  toggle.addEventListener('click', () => {
+    const shown = !layer.classList.contains('shown');
+    layer.classList.toggle('shown', shown);
+    layer.classList.toggle('out-of-sight', !shown);
+    toggle.setAttribute('aria-pressed', String(shown));
+    toggle.textContent = shown ? 'hide text' : 'show text';
+  });
+
   // ---- The end of the program, and starting again ----------------------------------------------
   function say(text, button) {
     notice.textContent = text;
@@ -118,6 +170,7 @@
       context.putImageData(image, 0, 0, x, y, w, h);
     },
     bell,
+    text: showText,
     stdoutByte(b) {
       if (b === 10) {
         console.log(line);

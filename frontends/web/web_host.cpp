@@ -5,8 +5,14 @@
 // display's rate, and a hidden tab, which gets no refreshes, runs nothing at all.
 //
 // The page script (main.js) passes in `Module.page`, whose methods these calls use: present a
-// frame, ring the bell, take a key, offer a download, report the end of the program, and the two
-// waits.
+// frame, show the screen's text, ring the bell, take a key, offer a download, report the end of
+// the program, and the two waits.
+//
+// The text layer, for screen readers and for copying: whenever the program waits for a key, and
+// so has finished drawing, the reader's view is read off the screen's characters (the frame's
+// glyph matches, frontends/common/screen_text.h) and, when it differs from the last one, handed
+// to the page with what a screen reader should hear. The scroller and the pulse, which change
+// the screen while the program waits, are never read.
 #include <dirent.h>
 #include <emscripten.h>
 #include <fcntl.h>
@@ -20,6 +26,7 @@
 #include <vector>
 
 #include "frontends/app/run_reader.h"
+#include "frontends/common/screen_text.h"
 #include "frontends/web/keymap.h"
 #include "pc/host.h"
 
@@ -34,6 +41,8 @@ constexpr const char* kDosDirectory = "/zurg";
 EM_JS(void, js_present, (const pc::u8* rgba, int width, int height, int x, int y, int w, int h), {
   Module["page"].present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height, x, y, w, h);
 });
+// The reader's view as JSON (see PageHost::show_text).
+EM_JS(void, js_text, (const char* json), { Module["page"].text(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, js_bell, (), { Module["page"].bell(); });
 EM_JS(void, js_stdout_byte, (int byte), { Module["page"].stdoutByte(byte); });
 EM_JS(int, js_take_key, (), { return Module["page"].takeKey(); });
@@ -82,13 +91,23 @@ class PageHost : public pc::Host {
   // back to the browser, and only the part of it that differs from the frame already there.
   void frame(const pc::Frame& f) override { capture(f); }
 
+  // The program has drawn what the last key asked for and waits for the next.
+  void key_wait(pc::Console& c) override {
+    const pc::Frame& f = c.frame();
+    capture(f);
+    show_text(f);
+    pc::Host::key_wait(c);
+  }
+
   void bell() override { js_bell(); }
   void stdout_byte(pc::u8 b) override { js_stdout_byte(b); }
 
   // After the program: the screen as it was left, which no retrace has shown yet.
   void show_last_screen(pc::Console& c) {
-    capture(c.frame());
+    const pc::Frame& f = c.frame();
+    capture(f);
     show_frame();
+    show_text(f);
   }
 
   // Hands every file in the DOS directory to the browser as a download, then removes it.
@@ -128,6 +147,28 @@ class PageHost : public pc::Host {
     }
     ::close(fd);
     return ok;
+  }
+
+  // {"kind": "menu" | "article" | "none", "entries": [[title, byline], ...], "selected": n,
+  //  "title": ..., "byline": ..., "lines": [20 strings], "status": ..., "say": ...}
+  void show_text(const pc::Frame& f) {
+    frontend::ReaderView view = frontend::read_view(f);
+    if (shown_ && view == view_) return;
+    const std::string say = frontend::announcement(view_, view);
+    using frontend::json_quote;
+    using Kind = frontend::ReaderView::Kind;
+    std::string j = "{\"kind\": ";
+    j += view.kind == Kind::menu ? "\"menu\"" : view.kind == Kind::article ? "\"article\"" : "\"none\"";
+    j += ", \"entries\": [";
+    for (size_t i = 0; i < view.entries.size(); ++i)
+      j += (i ? ", [" : "[") + json_quote(view.entries[i].title) + ", " + json_quote(view.entries[i].byline) + "]";
+    j += "], \"selected\": " + std::to_string(view.selected);
+    j += ", \"title\": " + json_quote(view.title) + ", \"byline\": " + json_quote(view.byline) + ", \"lines\": [";
+    for (size_t i = 0; i < view.lines.size(); ++i) j += (i ? ", " : "") + json_quote(view.lines[i]);
+    j += "], \"status\": " + json_quote(view.status) + ", \"say\": " + json_quote(say) + "}";
+    js_text(j.c_str());
+    view_ = std::move(view);
+    shown_ = true;
   }
 
   // Keys the page has queued, onto the machine's keyboard. True when any went.
@@ -193,6 +234,8 @@ class PageHost : public pc::Host {
     }
   };
 
+  frontend::ReaderView view_;  // what the text layer shows
+  bool shown_ = false;
   int width_ = 640, height_ = 400;
   std::vector<pc::u32> pixels_;  // the frame as RGBA, what the canvas shows once dirty_ is sent
   Rect dirty_;

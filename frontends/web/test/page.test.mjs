@@ -64,17 +64,32 @@ function serve(dir) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, asked })));
 }
 
-// The desktop build through the same steps: its screens and its saved article.
+// The desktop build through the same steps: its screens, its state in the viewer and its saved
+// article; and the articles exported as text, for what the page's text layer should say.
 function runNative(dir) {
   const keys = 'wait:1000 shot:menu.png Down wait:200 shot:menu2.png Enter wait:300 shot:viewer.png ' +
-               'F1 wait:300 Esc Esc wait:500 shot:exit.png';
+               'state:viewer.json F1 wait:300 Esc Esc wait:500 shot:exit.png';
   execFileSync(nativeZurg, ['--headless', '--keys', keys], { cwd: dir });
+  execFileSync(nativeZurg, ['--export', 'text'], { cwd: dir });
   const read = (f) => fs.readFileSync(path.join(dir, f));
+  const index = read('text/index.txt').toString('utf8').trimEnd().split('\n').map((l) => l.split('\t'));
   return {
     menu: read('menu.png'), menu2: read('menu2.png'), viewer: read('viewer.png'), exit: read('exit.png'),
     saved: read('zurg02_1.txt'),
+    viewerRows: JSON.parse(read('viewer.json')).screen_text,
+    entries: index.map(([, title, byline]) => ({ title, byline })),
+    article: (i) => read(`text/${index[i][0]}`).toString('utf8').split('\n'),
   };
 }
+
+// What the text layer holds for lines [from, to) of an article: the lines, blank ones at the end
+// left off; and what is said of them: the lines that are not blank.
+const pageText = (lines, from, to) => {
+  const page = lines.slice(from, to).map((l) => l.trimEnd());
+  while (page.length && page[page.length - 1] === '') page.pop();
+  return page.join('\n');
+};
+const saidOf = (lines, from, to) => lines.slice(from, to).map((l) => l.trimEnd()).filter((l) => l.trim()).join('\n');
 
 // Page-side helpers, installed before the page's own scripts: the time of the first frame that
 // shows the menu, and reading or comparing the canvas.
@@ -178,6 +193,31 @@ describe('the web page', () => {
     }
     assert.fail(`the canvas still differs from the desktop build's screen: ${last === -1 ? 'its size' : `${last} pixels`}`);
   }
+  // The text layer through the accessibility tree: what the polite live region says now, waited
+  // for until it is `want`.
+  async function untilSaid(want, timeout = 5000) {
+    const status = page.getByRole('status');
+    const end = Date.now() + timeout;
+    let last;
+    while (Date.now() < end) {
+      last = (await status.count()) === 1 ? await status.textContent() : `${await status.count()} status regions`;
+      if (last === want) return;
+      await page.waitForTimeout(50);
+    }
+    assert.equal(last, want, 'what the live region says');
+  }
+  // Chromium's own accessibility tree (what a screen reader is given): the nodes of these roles,
+  // as role, name and the properties asked for.
+  async function axNodes(roles, props = []) {
+    const cdp = await page.context().newCDPSession(page);
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    await cdp.detach();
+    return nodes.filter((n) => !n.ignored && roles.includes(n.role?.value)).map((n) => {
+      const o = { role: n.role.value, name: n.name?.value ?? '' };
+      for (const p of props) o[p] = (n.properties || []).find((q) => q.name === p)?.value.value;
+      return o;
+    });
+  }
   const rowColours = (row) => page.evaluate((row) => {
     const { w, d } = window.__canvasData();
     return window.__rowColours(d, w, row);
@@ -239,6 +279,25 @@ describe('the web page', () => {
     await shot('menu.png');
   });
 
+  it('gives screen readers the list of articles, the highlighted one said, out of sight', async () => {
+    const first = native.entries[0];
+    await untilSaid(`Articles. ${first.title}, ${first.byline} (1 of 10)`);
+    const list = page.getByRole('region', { name: 'Articles' }).getByRole('listitem');
+    assert.deepEqual(await list.allTextContents(), native.entries.map((e) => `${e.title}, ${e.byline}`));
+    assert.equal(await page.locator('#menu-list li[aria-current="true"]').textContent(), `${first.title}, ${first.byline}`);
+    // The keys go to the canvas as an application (a screen reader passes them on), the live
+    // region is polite, and nothing of the layer is in sight.
+    const [app] = await axNodes(['application'], ['focused', 'describedby']);
+    assert.equal(app.name, 'ZuRG issue 2');
+    assert.equal(app.focused, true);
+    const [status] = await axNodes(['status'], ['live']);
+    assert.equal(status.live, 'polite');
+    for (const id of ['text-layer', 'announce']) {
+      const b = await page.locator(`#${id}`).boundingBox();
+      assert.ok(b.width <= 1 && b.height <= 1, `#${id} is ${b.width} x ${b.height}`);
+    }
+  });
+
   it('animates in real time: the logo pulses and the scroller moves between frames', async () => {
     const top = () => page.evaluate(() => {
       const { w, d } = window.__canvasData();
@@ -264,6 +323,8 @@ describe('the web page', () => {
     await untilLike(native.menu2);
     assert.deepEqual(await rowColours(8), [GREEN]);
     assert.deepEqual(await rowColours(9), [CYAN]);
+    const second = native.entries[1];
+    await untilSaid(`${second.title}, ${second.byline} (2 of 10)`);
     // Focus elsewhere: the key is the browser's and the machine does not see it.
     await page.evaluate(() => document.getElementById('screen').blur());
     try {
@@ -283,6 +344,59 @@ describe('the web page', () => {
     for (let row = 8; row < 28; ++row) for (const c of await rowColours(row)) colours.add(c);
     for (const c of [GREEN, CYAN, LIGHT_GREEN, LIGHT_CYAN]) assert.ok(colours.has(c), `text colour ${c.toString(16)}`);
     await shot('viewer.png');
+    // The text layer: the header fields as the region's name and heading, the 20 lines as text,
+    // and both said once.
+    const lines = native.article(1);
+    const head = `${native.viewerRows[6].slice(15, 31).trim()}, ${native.viewerRows[6].slice(54, 70).trim()}`;
+    await untilSaid(`${head}.\n${saidOf(lines, 0, 20)}`);
+    const region = page.getByRole('region', { name: head });
+    assert.equal(await region.getByRole('heading', { level: 2 }).textContent(), head);
+    assert.equal(await region.locator('pre').textContent(), pageText(lines, 0, 20));
+    assert.equal(await page.getByRole('region', { name: 'Articles' }).count(), 0, 'the list is gone');
+  });
+
+  it('PgDn: the next 20 lines in the text layer, said once; Down says the one line that came in', async () => {
+    const lines = native.article(1);
+    await page.keyboard.press('PageDown');
+    await untilSaid(saidOf(lines, 20, 40));
+    const pre = page.locator('#article-lines');
+    assert.equal(await pre.textContent(), pageText(lines, 20, 40));
+    await page.keyboard.press('ArrowDown');
+    await untilSaid(saidOf(lines, 40, 41) || 'blank');
+    assert.equal(await pre.textContent(), pageText(lines, 21, 41));
+    await page.keyboard.press('ArrowUp');
+    await untilSaid(saidOf(lines, 20, 21) || 'blank');
+    // While the article waits, the scroller runs on: nothing more is said.
+    await page.evaluate(() => {
+      window.__said = 0;
+      new MutationObserver(() => window.__said++).observe(document.getElementById('announce'),
+                                                          { childList: true, subtree: true, characterData: true });
+    });
+    await page.waitForTimeout(1500);
+    assert.equal(await page.evaluate(() => window.__said), 0);
+  });
+
+  it('"show text" shows the layer for anyone to read, select and copy; keys still go to the reader', async () => {
+    const lines = native.article(1);
+    const toggle = page.getByRole('button', { name: 'show text' });
+    await toggle.click();
+    assert.equal(await page.getByRole('button', { name: 'hide text' }).getAttribute('aria-pressed'), 'true');
+    const box = await page.locator('#text-layer').boundingBox();
+    assert.ok(box.width > 400 && box.height > 400, `the layer is ${box.width} x ${box.height}`);
+    const selected = await page.evaluate(() => {
+      const range = document.createRange();
+      range.selectNodeContents(document.getElementById('article-lines'));
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      return getSelection().toString();
+    });
+    assert.equal(selected, pageText(lines, 20, 40));
+    await shot('text-layer.png');
+    await page.getByRole('button', { name: 'hide text' }).click();
+    assert.ok((await page.locator('#text-layer').boundingBox()).width <= 1);
+    await page.click('#screen');
+    await page.keyboard.press('PageUp');
+    await untilSaid(saidOf(lines, 0, 20));
   });
 
   it('F1 downloads zurg02_1.txt with exactly the bytes the desktop build saves, and rings the bell', async () => {
@@ -356,9 +470,16 @@ describe('the web page', () => {
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Performance.enable');
     await page.evaluate(() => { window.__puts = []; });
+    await page.evaluate(() => {
+      window.__said = 0;
+      new MutationObserver(() => window.__said++).observe(document.getElementById('announce'),
+                                                          { childList: true, subtree: true, characterData: true });
+    });
     const a = await cpuNow(cdp);
     await page.waitForTimeout(idleSeconds * 1000);
     const b = await cpuNow(cdp);
+    // The scroller and the pulse are never said.
+    assert.equal(await page.evaluate(() => window.__said), 0, 'the live region changed while the menu waited');
     const puts = await page.evaluate(() => window.__puts);
     const wall = b.wall - a.wall;
     const main = (b.task - a.task) / wall;
