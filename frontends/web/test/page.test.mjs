@@ -201,10 +201,11 @@ describe('the web page', () => {
     let last;
     while (Date.now() < end) {
       last = (await status.count()) === 1 ? await status.textContent() : `${await status.count()} status regions`;
-      if (last === want) return;
+      if (last === want) break;
       await page.waitForTimeout(50);
     }
     assert.equal(last, want, 'what the live region says');
+    assert.equal(await axText('status'), want, 'what the accessibility tree gives a screen reader');
   }
   // Chromium's own accessibility tree (what a screen reader is given): the nodes of these roles,
   // as role, name and the properties asked for.
@@ -217,6 +218,23 @@ describe('the web page', () => {
       for (const p of props) o[p] = (n.properties || []).find((q) => q.name === p)?.value.value;
       return o;
     });
+  }
+  // The text under the first node of `role` (and `name`) in Chromium's accessibility tree: its
+  // static texts, in order, joined by line ends.
+  async function axText(role, name) {
+    const cdp = await page.context().newCDPSession(page);
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    await cdp.detach();
+    const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+    const top = nodes.find((n) => !n.ignored && n.role?.value === role && (name === undefined || n.name?.value === name));
+    if (!top) return null;
+    const texts = [];
+    const walk = (n) => {
+      if (!n.ignored && n.role?.value === 'StaticText') texts.push(n.name?.value ?? '');
+      else for (const c of n.childIds || []) walk(byId.get(c));
+    };
+    walk(top);
+    return texts.join('\n');
   }
   const rowColours = (row) => page.evaluate((row) => {
     const { w, d } = window.__canvasData();
@@ -352,6 +370,7 @@ describe('the web page', () => {
     const region = page.getByRole('region', { name: head });
     assert.equal(await region.getByRole('heading', { level: 2 }).textContent(), head);
     assert.equal(await region.locator('pre').textContent(), pageText(lines, 0, 20));
+    assert.equal(await axText('region', head), `${head}\n${pageText(lines, 0, 20)}`);
     assert.equal(await page.getByRole('region', { name: 'Articles' }).count(), 0, 'the list is gone');
   });
 
@@ -361,6 +380,7 @@ describe('the web page', () => {
     await untilSaid(saidOf(lines, 20, 40));
     const pre = page.locator('#article-lines');
     assert.equal(await pre.textContent(), pageText(lines, 20, 40));
+    assert.ok((await axText('region')).endsWith(pageText(lines, 20, 40)), 'the region in the accessibility tree');
     await page.keyboard.press('ArrowDown');
     await untilSaid(saidOf(lines, 40, 41) || 'blank');
     assert.equal(await pre.textContent(), pageText(lines, 21, 41));
