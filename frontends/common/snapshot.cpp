@@ -1,12 +1,12 @@
 #include "frontends/common/snapshot.h"
 
-#include "frontends/common/screen_text.h"
-
 #include <png.h>
 
 #include <cstdio>
 
 #include "hostio/quote.h"
+
+#include "frontends/common/screen_text.h"
 
 namespace frontend {
 
