@@ -3,20 +3,21 @@
 #include <cstdio>
 
 #include "frontends/common/cp437.h"
+#include "shell/layout.h"
 
 namespace frontend {
 
 namespace {
 
-// Where the reader draws, in rows and columns of the 80x30 grid, and in which colour.
-constexpr int kHeaderRow = 6, kTitleField = 15, kBylineField = 54, kFieldWidth = 16;
-constexpr int kListRow = 8, kEntries = 10, kTitleCol = 6, kBylineCol = 46;
-constexpr int kMenuHelpRow = 23;
-constexpr int kWindowRow = 8, kWindowRows = 20;
-constexpr int kNoteRow = 28, kNoteWidth = 56, kHintRow = 29;
+// Where the reader draws (shell/layout.h) and in which colours: its help and hints in 5, the
+// highlighted menu entry in 3. A failed save's note shares row 28 with the hint at column 56.
+using layout::kBylineFieldColumn, layout::kFieldWidth, layout::kHeaderRow, layout::kHelpRow, layout::kListRow,
+    layout::kListBylineColumn, layout::kListTitleColumn, layout::kTitleFieldColumn, layout::kWindowRow;
+constexpr int kEntries = layout::kArticles, kWindowRows = layout::kWindowLines;
+constexpr int kNoteRow = layout::kHintRow, kNoteWidth = layout::kHintColumn, kHintRow = layout::kHintRow + 1;
 constexpr int kHelpColour = 5, kHighlightColour = 3;
 
-bool graphics(const pc::Frame& f) { return f.layout != pc::VgaLayout::text80x25 && f.rows() == 30; }
+bool graphics(const pc::Frame& f) { return f.layout != pc::VgaLayout::text80x25 && f.rows() == layout::kRows; }
 
 // A cell that shows a character other than a blank.
 bool inked(const pc::CellText& t) { return t.ch > 0x20 && t.ch != 0xFF; }
@@ -80,18 +81,19 @@ ReaderView read_view(const pc::Frame& f) {
   if (!graphics(f) || !f.cells) return v;
   if (row_has(f, kHintRow, 0, pc::Frame::kCols, kHelpColour)) {
     v.kind = ReaderView::Kind::article;
-    v.title = trimmed(screen_span(f, kHeaderRow, kTitleField, kTitleField + kFieldWidth));
-    v.byline = trimmed(screen_span(f, kHeaderRow, kBylineField, kBylineField + kFieldWidth));
+    v.title = trimmed(screen_span(f, kHeaderRow, kTitleFieldColumn, kTitleFieldColumn + kFieldWidth));
+    v.byline = trimmed(screen_span(f, kHeaderRow, kBylineFieldColumn, kBylineFieldColumn + kFieldWidth));
     for (int r = 0; r < kWindowRows; ++r)
       v.lines[static_cast<size_t>(r)] = screen_span(f, kWindowRow + r, 0, pc::Frame::kCols);
     v.status = trimmed(screen_span(f, kNoteRow, 0, kNoteWidth));
-  } else if (row_has(f, kMenuHelpRow, 0, pc::Frame::kCols, kHelpColour) ||
-             row_has(f, kMenuHelpRow + 1, 0, pc::Frame::kCols, kHelpColour)) {
+  } else if (row_has(f, kHelpRow, 0, pc::Frame::kCols, kHelpColour) ||
+             row_has(f, kHelpRow + 1, 0, pc::Frame::kCols, kHelpColour)) {
     v.kind = ReaderView::Kind::menu;
     for (int i = 0; i < kEntries; ++i) {
       const int row = kListRow + i;
-      v.entries.push_back({screen_span(f, row, kTitleCol, kBylineCol), screen_span(f, row, kBylineCol, pc::Frame::kCols)});
-      if (v.selected < 0 && row_has(f, row, kTitleCol, pc::Frame::kCols, kHighlightColour)) v.selected = i;
+      v.entries.push_back({screen_span(f, row, kListTitleColumn, kListBylineColumn),
+                           screen_span(f, row, kListBylineColumn, pc::Frame::kCols)});
+      if (v.selected < 0 && row_has(f, row, kListTitleColumn, pc::Frame::kCols, kHighlightColour)) v.selected = i;
     }
   }
   return v;
