@@ -110,14 +110,20 @@ TEST(Export, ReplacesNothingUnlessForced) {
   EXPECT_EQ(test::read_file(mine.string()), "mine");
   EXPECT_EQ(names_in(dir.path() / "out"), std::vector<std::string>{"zurg02_4.txt"}) << "nothing else written";
 
-  // --force replaces the file, and a link in the folder is replaced, not written through.
+  // Not even --force writes through a link that has one of the names, nor writes anything else.
   std::ofstream(dir.file("elsewhere")) << "elsewhere";
   fs::create_symlink(dir.path() / "elsewhere", dir.path() / "out" / "index.txt");
   r = zurg_in(dir.path(), "--export out --force");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("'out/index.txt' is a symbolic link"), std::string::npos) << r.err;
+  EXPECT_EQ(test::read_file(dir.file("elsewhere")), "elsewhere");
+  EXPECT_EQ(test::read_file(mine.string()), "mine");
+
+  // --force replaces the files.
+  fs::remove(dir.path() / "out" / "index.txt");
+  r = zurg_in(dir.path(), "--export out --force");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(split_lf(test::read_file(mine.string())), stored_lines(4));
-  EXPECT_EQ(test::read_file(dir.file("elsewhere")), "elsewhere");
-  EXPECT_FALSE(fs::is_symlink(dir.path() / "out" / "index.txt"));
   EXPECT_EQ(names_in(dir.path() / "out").size(), 11u) << "no temporary left behind";
 }
 

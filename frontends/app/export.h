@@ -25,9 +25,11 @@ struct ExportedFile {
 // separated by tabs.
 std::vector<ExportedFile> exported_files(std::span<const pc::u8> image);
 
-// Writes the reader's files into `dir` (made if missing; its parent must be there). No file
-// that exists is replaced unless `force`: without it, when any of the eleven names is taken,
-// nothing is written. Returns the launcher's exit status: 0, or 1 with one line on `err`.
+// Writes the reader's files into `dir` (made if missing; its parent must be there) through the
+// host writer (hostio/files.h). No file that exists is replaced unless `force`: without it, when
+// any of the eleven names is taken, nothing is written; a name taken by anything but a regular
+// file (a link, a folder, a FIFO) is refused even with it. Returns the launcher's exit status: 0,
+// or 1 with one line on `err`.
 int export_articles(const std::string& dir, bool force, std::FILE* out, std::FILE* err);
 
 }  // namespace launcher
