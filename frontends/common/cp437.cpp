@@ -36,6 +36,8 @@ constexpr std::array<char32_t, 256> kCp437 = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U' ',
 };
 
+}  // namespace
+
 std::string utf8(char32_t c) {
   std::string s;
   if (c < 0x80) {
@@ -50,8 +52,6 @@ std::string utf8(char32_t c) {
   }
   return s;
 }
-
-}  // namespace
 
 std::string_view cp437_utf8(pc::u8 ch) {
   static const std::array<std::string, 256> table = [] {

@@ -9,6 +9,9 @@
 
 namespace frontend {
 
+// A Unicode code point (below 10000h) in UTF-8.
+std::string utf8(char32_t c);
+
 // One character in UTF-8; 00h and FFh, blank on the PC, as spaces.
 std::string_view cp437_utf8(pc::u8 ch);
 

@@ -27,21 +27,6 @@ constexpr char kCp437Ascii[] =
 
 static_assert(sizeof kCp437Ascii == 257);
 
-std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 struct Utf8Table {
   std::array<std::string, 256> ascii;
   std::array<std::string, 16> quadrant;  // by mask: bit 0 upper left, 1 upper right, 2 lower left, 3 lower right
@@ -53,7 +38,7 @@ struct Utf8Table {
     static constexpr char32_t kQuad[16] = {U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C',
                                            U'\u259E', U'\u259B', U'\u2597', U'\u259A', U'\u2590', U'\u259C',
                                            U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
-    for (int i = 0; i < 16; ++i) quadrant[static_cast<size_t>(i)] = utf8(kQuad[i]);
+    for (int i = 0; i < 16; ++i) quadrant[static_cast<size_t>(i)] = frontend::utf8(kQuad[i]);
     // The quadrants' shapes in ASCII, the foreground being the quadrants set.
     static constexpr char kQuadAscii[17] = " ''\".[/P.\\]L_Jd#";
     for (int i = 0; i < 16; ++i) quadrant_ascii[static_cast<size_t>(i)] = std::string(1, kQuadAscii[i]);
