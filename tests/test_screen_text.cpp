@@ -289,7 +289,9 @@ TEST(ReaderView, AnnouncementsFollowTheKeys) {
   // Enter: the header fields and the first page.
   ASSERT_EQ(views[3].kind, Kind::article);
   const std::string head = field(articles[2].title_field) + ", " + field(articles[2].byline_field) + ".";
-  EXPECT_EQ(say(3), head + (page(2, 0, 20).empty() ? "" : "\n" + page(2, 0, 20)));
+  std::string first_page = head;
+  if (const std::string lines = page(2, 0, 20); !lines.empty()) first_page.append("\n").append(lines);
+  EXPECT_EQ(say(3), first_page);
   // Down by one line: only the line that came in (or "blank" for an empty one); Up: the top line.
   const std::string line20 = page(2, 20, 21), line21 = page(2, 21, 22), line1 = page(2, 1, 2);
   EXPECT_EQ(say(4), line20.empty() ? "blank" : line20);
