@@ -5,6 +5,7 @@
 #include <optional>
 #include <variant>
 
+#include "frontends/app/reader_view.h"
 #include "frontends/common/screen_text.h"
 #include "frontends/common/snapshot.h"
 #include "tests/harness.h"

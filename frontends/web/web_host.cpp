@@ -10,7 +10,7 @@
 //
 // The text layer, for screen readers and for copying: whenever the program waits for a key, and
 // so has finished drawing, the reader's view is read off the screen's characters (the frame's
-// glyph matches, frontends/common/screen_text.h) and, when it differs from the last one, handed
+// glyph matches, frontends/app/reader_view.h) and, when it differs from the last one, handed
 // to the page with what a screen reader should hear. The scroller and the pulse, which change
 // the screen while the program waits, are never read.
 #include <dirent.h>
@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/app/reader_view.h"
 #include "frontends/app/run_reader.h"
 #include "frontends/common/screen_text.h"
 #include "frontends/web/keymap.h"
