@@ -88,7 +88,7 @@ if(ZURG_BUILD_TESTS AND NOT ZURG_SANITIZE AND NOT ZURG_FUZZ)
 
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME dosbox.zurg02_against_the_virtual_pc
-           COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/dosbox_test.py ${ZURG_DOS_EXE}
+           COMMAND Python3::Interpreter -B ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/dosbox_test.py ${ZURG_DOS_EXE}
                    ${_ticks} $<TARGET_FILE:zurg>)
   set_tests_properties(dosbox.zurg02_against_the_virtual_pc PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
 endif()

@@ -1,5 +1,6 @@
-"""What the frontends' integration tests share: polling with a deadline, reading PNG and PPM
-images, and the issue's content as the menu and the viewer lay it out."""
+"""What the integration tests share (the frontends', the golden runs' and the emulator's):
+polling with a deadline, reading PNG and PPM images, a virtual X server, and the issue's content
+as the menu and the viewer lay it out."""
 import os
 import pathlib
 import struct
@@ -41,21 +42,25 @@ class Image:
 
 
 def read_png(path):
-    """8-bit RGB, non-interlaced: what frontend::write_png writes."""
+    """8-bit, non-interlaced RGB (what frontend::write_png writes), RGBA or palette (what an
+    emulator's screenshot may be), as RGB."""
     data = pathlib.Path(path).read_bytes()
     check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG")
-    pos, idat, width = 8, b"", 0
+    pos, idat, width, palette = 8, b"", 0, None
     while pos < len(data):
         (length,) = struct.unpack(">I", data[pos:pos + 4])
         kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
         if kind == b"IHDR":
             width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            check(depth == 8 and colour == 2 and interlace == 0, f"{path}: not 8-bit RGB")
+            check(depth == 8 and colour in (2, 3, 6) and interlace == 0, f"{path}: not 8-bit RGB, RGBA or palette")
+        elif kind == b"PLTE":
+            palette = body
         elif kind == b"IDAT":
             idat += body
         pos += 12 + length
+    bpp = {2: 3, 3: 1, 6: 4}[colour]
     raw = zlib.decompress(idat)
-    stride = width * 3
+    stride = width * bpp
     out = bytearray()
     prev = bytearray(stride)
     p = 0
@@ -63,9 +68,9 @@ def read_png(path):
         f, line = raw[p], bytearray(raw[p + 1:p + 1 + stride])
         p += 1 + stride
         for i in range(stride):
-            a = line[i - 3] if i >= 3 else 0
+            a = line[i - bpp] if i >= bpp else 0
             b = prev[i]
-            c = prev[i - 3] if i >= 3 else 0
+            c = prev[i - bpp] if i >= bpp else 0
             if f == 1:
                 line[i] = (line[i] + a) & 255
             elif f == 2:
@@ -78,7 +83,28 @@ def read_png(path):
                 line[i] = (line[i] + pr) & 255
         out += line
         prev = line
+    if colour == 3:
+        check(palette is not None, f"{path}: palette missing")
+        out = b"".join(palette[3 * i:3 * i + 3] for i in out)
+    elif colour == 6:
+        out = bytearray(v for i, v in enumerate(out) if i % 4 != 3)
     return Image(width, height, bytes(out))
+
+
+def start_xvfb(tmp, screen="1280x1024x24"):
+    """A virtual X server on a free display number: (its process, ":N"). Its log is tmp/xvfb.log."""
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp"],
+                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=open(tmp / "xvfb.log", "wb"))
+    os.close(w)
+    number = b""
+    with os.fdopen(r, "rb") as f:
+        while not number.endswith(b"\n"):
+            c = f.read(1)
+            if not c:
+                raise Failure("Xvfb did not start: " + (tmp / "xvfb.log").read_text())
+            number += c
+    return xvfb, ":" + number.decode().strip()
 
 
 def read_ppm(path):

@@ -16,27 +16,12 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fetest import Failure, articles, check, poll, read_png, read_ppm, run_main, viewer_lines  # noqa: E402
+from fetest import Failure, articles, check, poll, read_png, read_ppm, run_main, start_xvfb, viewer_lines  # noqa: E402
 
 ZURG, XHELPER, CONTENT = sys.argv[1], sys.argv[2], sys.argv[3]
 TITLE = "ZuRG issue 2"
 # The scroller's cells (row 2, columns 51-66) pulse and move with time: left out of comparisons.
 SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)
-
-
-def start_xvfb(tmp):
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=open(tmp / "xvfb.log", "wb"))
-    os.close(w)
-    number = b""
-    with os.fdopen(r, "rb") as f:
-        while not number.endswith(b"\n"):
-            c = f.read(1)
-            if not c:
-                raise Failure("Xvfb did not start: " + (tmp / "xvfb.log").read_text())
-            number += c
-    return xvfb, ":" + number.decode().strip()
 
 
 def mismatches(shot, ref):

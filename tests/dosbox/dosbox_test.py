@@ -19,12 +19,14 @@ import os
 import pathlib
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "frontends", "tests"))
+import fetest  # noqa: E402
+from fetest import Failure, check, poll, start_xvfb  # noqa: E402
 
 EXE, TICKS, ZURG = (os.path.abspath(a) for a in sys.argv[1:4])
 SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)  # x0, y0, x1, y1: row 2, columns 51-66
@@ -48,71 +50,10 @@ Esc shot:menu_again End shot:menu_end Enter shot:a9_first PgDn PgDn PgDn PgDn sh
 """.split()
 
 
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
-def poll(what, fn, timeout=20.0, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        got = fn()
-        if got:
-            return got
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(interval)
-
-
 def read_png(path):
-    """(width, height, rgb bytes) of an 8-bit RGB or palette PNG."""
-    data = pathlib.Path(path).read_bytes()
-    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG")
-    pos, idat, palette = 8, b"", None
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            check(depth == 8 and colour in (2, 3) and interlace == 0, f"{path}: not 8-bit RGB or palette")
-        elif kind == b"PLTE":
-            palette = body
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    bpp = 3 if colour == 2 else 1
-    stride = width * bpp
-    raw = zlib.decompress(idat)
-    out = bytearray()
-    prev = bytearray(stride)
-    p = 0
-    for _ in range(height):
-        f, line = raw[p], bytearray(raw[p + 1:p + 1 + stride])
-        p += 1 + stride
-        if f == 2:
-            line = bytearray((x + y) & 255 for x, y in zip(line, prev))
-        elif f != 0:
-            for i in range(stride):
-                a = line[i - bpp] if i >= bpp else 0
-                b = prev[i]
-                c = prev[i - bpp] if i >= bpp else 0
-                if f == 1:
-                    line[i] = (line[i] + a) & 255
-                elif f == 3:
-                    line[i] = (line[i] + (a + b) // 2) & 255
-                elif f == 4:
-                    pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                    line[i] = (line[i] + (a if pa <= pb and pa <= pc else (b if pb <= pc else c))) & 255
-        out += line
-        prev = line
-    if colour == 3:
-        check(palette is not None, f"{path}: palette missing")
-        out = b"".join(palette[3 * i:3 * i + 3] for i in out)
-    return width, height, bytes(out)
+    """(width, height, rgb bytes) of a screenshot."""
+    img = fetest.read_png(path)
+    return img.width, img.height, img.rgb
 
 
 def differences(a, b, skip_scroller=True):
@@ -134,21 +75,6 @@ def differences(a, b, skip_scroller=True):
 
 def cells(points):
     return sorted({(y // 16, x // 8) for x, y in points})
-
-
-def start_xvfb(tmp):
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=open(tmp / "xvfb.log", "wb"))
-    os.close(w)
-    number = b""
-    with os.fdopen(r, "rb") as f:
-        while not number.endswith(b"\n"):
-            c = f.read(1)
-            if not c:
-                raise Failure("Xvfb did not start: " + (tmp / "xvfb.log").read_text())
-            number += c
-    return xvfb, ":" + number.decode().strip()
 
 
 class Dosbox:
@@ -401,7 +327,7 @@ def main():
         sys.exit(1 if os.environ.get("ZURG_CI") else 77)
     global XVFB
     tmp = pathlib.Path(tempfile.mkdtemp(prefix="zurg-dosbox-"))
-    xvfb, display = start_xvfb(tmp)
+    xvfb, display = start_xvfb(tmp, "1024x768x24")
     XVFB = xvfb
     failures = []
     try:
