@@ -46,6 +46,13 @@ struct Bench {
     r.ds = 0x3000;
     return dos(r);
   }
+  // INT 21h AH=3Eh: closes the handle.
+  Regs close(u16 handle) {
+    Regs r;
+    r.set_ah(0x3E);
+    r.set_bx(handle);
+    return dos(r);
+  }
 };
 
 TEST(Dos, DisplayStringAndCharacterOutputReachStandardOutputButTheBellRings) {
@@ -96,18 +103,12 @@ TEST(Dos, CreateWriteCloseMakeTheFileInTheCurrentDirectory) {
   r = b.dos(r);
   EXPECT_FALSE(r.carry());
   EXPECT_EQ(r.ax(), 6);
-  r = {};
-  r.set_ah(0x3E);
-  r.set_bx(handle);
-  EXPECT_FALSE(b.dos(r).carry());
+  EXPECT_FALSE(b.close(handle).carry());
   EXPECT_EQ(test::read_file(b.dir.file("zurg02_3.txt")), std::string("abc\r\n\xFF", 6));
   // Creating it again empties it.
   r = b.create("ZURG02_3.TXT");
   ASSERT_FALSE(r.carry());
-  Regs c;
-  c.set_ah(0x3E);
-  c.set_bx(r.ax());
-  b.dos(c);
+  b.close(r.ax());
   EXPECT_EQ(std::filesystem::file_size(b.dir.file("zurg02_3.txt")), 0u);
 }
 
@@ -153,13 +154,7 @@ TEST(Dos, AFullDiskStoresFewerBytesAndSaysHowMany) {
 
 TEST(Dos, RenameReplacesAndDeleteRemoves) {
   Bench b;
-  for (const char* n : {"a.$$$", "a.txt"}) {
-    Regs r = b.create(n);
-    Regs c;
-    c.set_ah(0x3E);
-    c.set_bx(r.ax());
-    b.dos(c);
-  }
+  for (const char* n : {"a.$$$", "a.txt"}) b.close(b.create(n).ax());
   b.put(0x3000, 0, std::string("a.$$$\0a.txt\0", 12));
   Regs r;
   r.set_ah(0x56);
@@ -181,13 +176,7 @@ TEST(Dos, RenameOntoAnExistingFileCanBeRefusedAsDosDoes) {
   for (const bool refuse : {false, true}) {
     SCOPED_TRACE(refuse ? "refuses" : "replaces");
     Bench b({}, refuse);
-    for (const char* n : {"a.$$$", "a.txt"}) {
-      Regs r = b.create(n);
-      Regs c;
-      c.set_ah(0x3E);
-      c.set_bx(r.ax());
-      b.dos(c);
-    }
+    for (const char* n : {"a.$$$", "a.txt"}) b.close(b.create(n).ax());
     b.put(0x3000, 0, std::string("a.$$$\0a.txt\0b.txt\0", 18));
     Regs r;
     r.set_ah(0x56);
