@@ -90,5 +90,6 @@ if(ZURG_BUILD_TESTS AND NOT ZURG_SANITIZE AND NOT ZURG_FUZZ)
   add_test(NAME dosbox.zurg02_against_the_virtual_pc
            COMMAND Python3::Interpreter -B ${CMAKE_CURRENT_SOURCE_DIR}/tests/dosbox/dosbox_test.py ${ZURG_DOS_EXE}
                    ${_ticks} $<TARGET_FILE:zurg>)
-  set_tests_properties(dosbox.zurg02_against_the_virtual_pc PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
+  set_tests_properties(dosbox.zurg02_against_the_virtual_pc PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77
+                                                                  RESOURCE_LOCK zurg_xvfb)  # one Xvfb at a time
 endif()
