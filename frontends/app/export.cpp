@@ -11,13 +11,12 @@
 #include "hostio/files.h"
 #include "hostio/quote.h"
 #include "image_layout.h"
+#include "shell/layout.h"
 #include "shell/program.h"
 
 namespace launcher {
 
 namespace {
-
-constexpr int kArticles = 10;
 
 std::string file_name(int i) { return "zurg02_" + std::to_string(i) + ".txt"; }
 
@@ -55,7 +54,7 @@ std::vector<ExportedFile> exported_files(std::span<const pc::u8> image) {
   std::vector<ExportedFile> files;
   std::string index;
   size_t title = image::kTitles, byline = image::kBylines;
-  for (int i = 0; i < kArticles; ++i) {
+  for (int i = 0; i < layout::kArticles; ++i) {
     const size_t entry = image::kArticleTable + 2u * static_cast<size_t>(i);
     const size_t para = static_cast<size_t>(image[entry] | (image[entry + 1] << 8));
     files.push_back({file_name(i), article_text(image, para * 16)});
