@@ -275,9 +275,6 @@ int main(int argc, char** argv) {
   } catch (const headless::UsageError& e) {
     std::fprintf(stderr, "zurg: %s\n", e.what());
     return 2;
-  } catch (const pc::MachineFault& e) {
-    std::fprintf(stderr, "zurg: the machine stopped: %s\n", e.what());
-    return 1;
   }
 
   if (fe == Frontend::automatic) {
