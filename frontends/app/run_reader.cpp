@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/system.h"
 #include "shell/layout.h"
 #include "shell/program.h"
 
@@ -14,10 +15,14 @@ ReaderScreen reader_screen() {
           layout::kWindowRow,   layout::kWindowLines,    layout::kHintRow};
 }
 
-Outcome run_reader(pc::Host& host, const SystemConfig& config,
+Outcome run_reader(pc::Host& host, const kit::ReaderConfig& config,
                    const std::function<void(pc::Console&, const Outcome&)>& after) {
+  platform::SystemConfig system;
+  system.machine.cpu = config.cpu;
+  system.bios.display_code = config.display_code;
+  system.dos.directory = config.directory;
   Outcome o;
-  auto sys = std::make_unique<platform::System>(host, config);
+  auto sys = std::make_unique<platform::System>(host, system);
   try {
     if (sys->run(zurg::reader_executable())) {
       o.ended = true;

@@ -1,16 +1,16 @@
 // The launcher's entry, the one thing a frontend needs beyond the host interface (pc/host.h):
 // the reader on a freshly switched-on PC, run until it ends or the host switches the machine off.
+// A frontend says what machine it wants in its own terms (kit::ReaderConfig); the services' own
+// configuration is made from it here, so no frontend compiles a header of the services.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "frontends/common/frontend.h"
 #include "pc/host.h"
-#include "platform/system.h"
 
 namespace launcher {
-
-using platform::SystemConfig;
 
 struct Outcome {
   bool ended = false;  // the program terminated: exit_code is its code
@@ -39,7 +39,7 @@ ReaderScreen reader_screen();
 
 // Runs the reader on `host`. `after`, when given, sees the machine once the run is over (ended,
 // switched off or stopped by a fault), before the machine goes away.
-Outcome run_reader(pc::Host& host, const SystemConfig& config,
+Outcome run_reader(pc::Host& host, const kit::ReaderConfig& config,
                    const std::function<void(pc::Console&, const Outcome&)>& after = {});
 
 }  // namespace launcher

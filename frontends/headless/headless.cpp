@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "frontends/app/keys_file.h"
 #include "frontends/common/snapshot.h"
 #include "hostio/files.h"
 #include "hostio/quote.h"
@@ -122,6 +123,19 @@ int run(const Options& options, std::FILE* out) {
     return 1;
   }
   return o.ended ? o.exit_code : 0;
+}
+
+int run_launched(const kit::Settings& s) {
+  try {
+    Options o;
+    o.script = parse_script(s.keys_file ? launcher::read_keys_file(*s.keys_file) : s.keys_text);
+    o.state_file = s.state_file;
+    o.config = s.config;
+    return run(o, stdout);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "zurg: %s\n", e.what());
+    return 2;
+  }
 }
 
 }  // namespace headless
