@@ -9,65 +9,21 @@ import os
 import pathlib
 import shlex
 import signal
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fetest import articles, check, poll, run_main, viewer_lines  # noqa: E402
+from tmux_driver import Tmux  # noqa: E402
 
 ZURG, CONTENT = sys.argv[1], sys.argv[2]
-
-
-class Tmux:
-    def __init__(self, tmp):
-        self.sock = str(tmp / "tmux.sock")
-        self.tmp = tmp
-
-    def __call__(self, *args, check=True):
-        r = subprocess.run(["tmux", "-S", self.sock, "-f", "/dev/null", *args], capture_output=True, text=True)
-        if check and r.returncode != 0:
-            raise RuntimeError(f"tmux {args}: {r.stderr}")
-        return r.stdout
-
-    def start(self, name, cols, rows, zurg_args):
-        # The shell marks the screen before and reports the status after; it ignores the
-        # terminal's signals itself so that only zurg sees Ctrl+C.
-        script = (f"trap '' INT; cd {shlex.quote(str(self.tmp))}; stty -g > {name}.before; "
-                  f"printf 'BEFORE-MARK\\n'; {shlex.quote(ZURG)} {zurg_args} 2> {name}.err; echo EXIT=$?; "
-                  f"stty -g > {name}.after; exec sleep 600")
-        self("new-session", "-d", "-s", name, "-x", str(cols), "-y", str(rows), *self.env(), "sh", "-c", script)
-
-    def start_shell(self, name, cols, rows):
-        """An interactive shell with job control, as a person has: Ctrl+Z stops only a job."""
-        self("new-session", "-d", "-s", name, "-x", str(cols), "-y", str(rows), *self.env(), "-c", str(self.tmp),
-             "env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i")
-
-    def type(self, name, line):
-        self("send-keys", "-t", name, "-l", line)
-        self("send-keys", "-t", name, "Enter")
-
-    @staticmethod
-    def env():
-        # No display: with no frontend named, zurg picks the terminal.
-        return ["-e", "COLORTERM=truecolor", "-e", "DISPLAY=", "-e", "WAYLAND_DISPLAY="]
-
-    def lines(self, name):
-        return self("capture-pane", "-p", "-t", name).split("\n")
-
-    def fmt(self, name, f):
-        return self("display-message", "-p", "-t", name, f).strip()
-
-    def zurg_pid(self, name):
-        sh = self.fmt(name, "#{pane_pid}")
-        kids = pathlib.Path(f"/proc/{sh}/task/{sh}/children").read_text().split()
-        return int(kids[0]) if kids else None
+TRUECOLOR = {"COLORTERM": "truecolor"}
 
 
 def test():
     tmp = pathlib.Path(tempfile.mkdtemp(prefix="zurg-terminal-"))
     issue = articles(CONTENT)
-    tmux = Tmux(tmp)
+    tmux = Tmux(tmp, ZURG)
 
     def menu_shown(name):
         lines = tmux.lines(name)
@@ -83,7 +39,7 @@ def test():
 
     try:
         # ---- An 80x30 pane: menu, viewer, back, end.
-        tmux.start("main", 80, 30, "--terminal")
+        tmux.start("main", 80, 30, "--terminal", TRUECOLOR)
         poll("the menu's titles in the pane", lambda: menu_shown("main"))
         check(tmux.fmt("main", "#{alternate_on}") == "1", "zurg is not on the alternate screen")
         check(tmux.fmt("main", "#{cursor_flag}") == "0", "the cursor is not hidden")
@@ -107,7 +63,7 @@ def test():
 
         # ---- Too small a pane: the message, then the menu once it is large enough. zurg runs
         # from an interactive shell here, with no frontend named.
-        tmux.start_shell("small", 60, 20)
+        tmux.start_shell("small", 60, 20, TRUECOLOR)
         tmux.type("small", "stty -g > small.before; clear; printf 'BEFORE-MARK\\n'")
         tmux.type("small", f"{shlex.quote(ZURG)} 2> small.err")
         poll("the message asking for a larger terminal",
@@ -116,7 +72,7 @@ def test():
         poll("the menu after the resize", lambda: menu_shown("small"))
 
         # ---- Ctrl+Z restores the terminal while the job is stopped; fg draws the menu again.
-        pid = poll("zurg's process", lambda: tmux.zurg_pid("small"))
+        pid = poll("zurg's process", lambda: tmux.shell_child("small"))
         tmux("send-keys", "-t", "small", "C-z")
         poll("the terminal restored while suspended",
              lambda: restored("small", status="Stopped") and
