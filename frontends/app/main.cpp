@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -206,10 +207,10 @@ int main(int argc, char** argv) {
           s.state_file = v;
           break;
         case kCpu:
-          if (v == "8086") s.config.cpu = pc::CpuModel::i8086;
-          else if (v == "286") s.config.cpu = pc::CpuModel::i286;
-          else if (v == "386") s.config.cpu = pc::CpuModel::i386;
-          else if (v == "486") s.config.cpu = pc::CpuModel::i486;
+          if (v == "8086") s.config.cpu = kit::Cpu::i8086;
+          else if (v == "286") s.config.cpu = kit::Cpu::i286;
+          else if (v == "386") s.config.cpu = kit::Cpu::i386;
+          else if (v == "486") s.config.cpu = kit::Cpu::i486;
           else throw Usage("unknown --cpu " + hostio::quoted(v) + ": expected 8086, 286, 386 or 486");
           break;
         case kDisplay:
@@ -220,7 +221,7 @@ int main(int argc, char** argv) {
             if (v.size() != 2 || std::sscanf(v.c_str(), "%2x", &code) != 1 ||
                 v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
               throw Usage("bad --display " + hostio::quoted(v) + ": expected two hex digits such as 08, or none");
-            s.config.display_code = static_cast<pc::u8>(code);
+            s.config.display_code = static_cast<std::uint8_t>(code);
           }
           break;
         case kMute:

@@ -10,14 +10,15 @@
 #include <string>
 #include <string_view>
 
-#include "pc/machine.h"
-
 namespace kit {
+
+// The processor the machine check sees.
+enum class Cpu { i8086, i286, i386, i486 };
 
 // The machine a frontend asks for, in the launcher's terms. The reader's runner
 // (frontends/app/run_reader.h) turns it into the services' own configuration.
 struct ReaderConfig {
-  pc::CpuModel cpu = pc::CpuModel::i386;
+  Cpu cpu = Cpu::i386;
   // The display code the video BIOS reports (its display-combination service), or none for a
   // BIOS without that service.
   std::optional<std::uint8_t> display_code = 0x08;
