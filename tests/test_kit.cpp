@@ -166,21 +166,23 @@ TEST(RealtimeHost, ASessionPutsTheHostBackOnEveryWayOut) {
   EXPECT_EQ(host.left, 2);
 }
 
-TEST(RealtimeHost, AStopSignalSwitchesTheMachineOffAtTheNextWait) {
+TEST(RealtimeHost, AStopSignalSwitchesTheMachineOffAndGivesTheSignalsStatus) {
   PipeHost host;
   pc::Machine m(host);
   std::string error;
   ASSERT_TRUE(kit::RealtimeHost::catch_signals({}, nullptr, error)) << error;
+  bool off = false;
   const auto e = host.session([&] {
     std::raise(SIGTERM);
     try {
       host.sleep_until(m.console(), host.clock_now() + pc::ms_to_ticks(5000));
     } catch (const pc::PowerOff&) {
-      return kit::RealtimeHost::Ending{0, "off"};
+      off = true;
     }
-    return kit::RealtimeHost::Ending{0, "still on"};
+    return kit::RealtimeHost::Ending{};
   });
-  EXPECT_EQ(e.error, "off");
+  EXPECT_TRUE(off);
+  EXPECT_EQ(e.status, 128 + SIGTERM);  // as shells expect
   EXPECT_EQ(host.left, 1);
   // The session gave the signal its default back.
   struct sigaction now {};

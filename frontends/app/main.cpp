@@ -60,7 +60,7 @@ constexpr const char* kOptionsUsage =
     "--window) and two frontends named are usage errors.\n"
     "\n"
     "exit status: the program's exit code (0), 0 when a script runs out first, 1 when a\n"
-    "frontend cannot start, 2 for a usage error.\n";
+    "frontend cannot start, 2 for a usage error, 130 and 143 when SIGINT and SIGTERM end it.\n";
 
 // The usage text: its head and the frontends' lines come from the table of frontends.
 std::string usage() {

@@ -101,6 +101,7 @@ RealtimeHost::Ending RealtimeHost::session(const std::function<Ending()>& body) 
   }
   leave();
   release_signals();
+  if (e.error.empty() && (stopped_by_ == SIGINT || stopped_by_ == SIGTERM)) e.status = 128 + stopped_by_;
   return e;
 }
 
@@ -146,7 +147,10 @@ void RealtimeHost::sleep_until(pc::Console& c, Ticks deadline) {
   for (;;) {
     if (ready & (1u << kSignalTag)) take_signals();
     take_input(c, ready & ~(1u << kSignalTag));
-    if (quitting()) throw pc::PowerOff{};
+    if (quitting()) {
+      stopped_by_ = g_stop ? static_cast<int>(g_stop) : quit_signal_;
+      throw pc::PowerOff{};
+    }
     const Ticks now = HostClock::now();
     if (repeating_ && now >= repeat_next_) {
       type(c, repeat_key_);

@@ -7,7 +7,9 @@
 //    the deadline, the host's next timer, the next typematic repeat or input, whichever is first,
 //    and returns as soon as a key was typed. It never spins.
 //  - Quit and PowerOff: quit() (the window closed, the terminal hung up) and the stop signals
-//    (SIGINT, SIGTERM, SIGHUP) switch the machine off at its next wait.
+//    (SIGINT, SIGTERM, SIGHUP) switch the machine off at its next wait. A session that SIGINT or
+//    SIGTERM ended ends with 130 or 143 once the host is put back, as shells expect of a program
+//    a signal ended; a Ctrl+C that a host reads as a key (quit(SIGINT)) counts as SIGINT.
 //  - The signal pipe: the handlers only write the signal's number into a pipe that the wait
 //    watches; the host hears any further signals it asked for (watch_signal()) in on_signal(),
 //    outside the handler. A second stop signal while the first is still pending (the host stuck,
@@ -79,7 +81,8 @@ class RealtimeHost : public pc::Host {
 
   // Runs `body` (the reader on this host) between enter() and leave(); leave() runs on every way
   // out. The signals go back to their defaults at the end. The error of a std::exception from
-  // `body` is the ending's error, with status 1.
+  // `body` is the ending's error, with status 1. When SIGINT or SIGTERM switched the machine off,
+  // the status is 128 + the signal.
   Ending session(const std::function<Ending()>& body);
 
   const live::Waiter& waiter() const { return waiter_; }
@@ -115,8 +118,11 @@ class RealtimeHost : public pc::Host {
   void press(pc::Console& c, pc::KeyToken key, int id);
   void release(int id);
   void release_all() { repeating_ = false; }
-  // Switches the machine off at its next wait.
-  void quit() { quit_ = true; }
+  // Switches the machine off at its next wait; `as_signal`: as that signal would.
+  void quit(int as_signal = 0) {
+    quit_ = true;
+    if (!quit_signal_) quit_signal_ = as_signal;
+  }
   bool quitting() const;
   // The overlay changed: the present path should run even if the machine's picture did not.
   void redraw() { redraw_ = true; }
@@ -133,6 +139,8 @@ class RealtimeHost : public pc::Host {
   live::Waiter waiter_;
   bool signals_watched_ = false;
   bool quit_ = false;
+  int quit_signal_ = 0;  // the signal quit() was taken as
+  int stopped_by_ = 0;   // the signal that switched the machine off, 0: none
   bool typed_ = false;
   bool redraw_ = false;
   // The key being held, for the typematic repeat.

@@ -213,7 +213,7 @@ void TerminalHost::handle_events(pc::Console& c) {
         if (small()) break;
         type(c, e.key);
         break;
-      case InputEvent::Kind::interrupt: quit(); break;
+      case InputEvent::Kind::interrupt: quit(SIGINT); break;  // Ctrl+C read as a key
       case InputEvent::Kind::suspend: on_signal(SIGTSTP); break;
       case InputEvent::Kind::kitty_supported:
         if (!g_kitty) {

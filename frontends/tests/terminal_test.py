@@ -2,7 +2,8 @@
 """The terminal frontend under tmux: the menu's titles in an 80x30 pane, the second article's
 page after Down and Enter, the terminal restored (main screen, cursor, settings) after Escape
 twice; a pane too small gets a message and the menu once it is resized; Ctrl+Z suspends and
-restores the terminal, SIGCONT brings the screen back, SIGTERM ends with status 0.
+restores the terminal, SIGCONT brings the screen back, SIGTERM ends with status 143 and Ctrl+C
+with 130, the terminal restored.
 
 usage: terminal_test.py ZURG CONTENT_DIR"""
 import os
@@ -80,14 +81,22 @@ def test():
         tmux.type("small", "fg")
         poll("the menu after fg", lambda: menu_shown("small") and tmux.fmt("small", "#{alternate_on}") == "1")
 
-        # ---- SIGTERM switches the machine off: status 0, terminal restored.
+        # ---- SIGTERM switches the machine off: status 143, terminal restored.
         os.kill(pid, signal.SIGTERM)
         poll("zurg to end after SIGTERM", lambda: not pathlib.Path(f"/proc/{pid}").exists()
              or pathlib.Path(f"/proc/{pid}/stat").read_text().split()[2] == "Z")
         tmux.type("small", "echo EXIT=$?; stty -g > small.after")
-        poll("the terminal restored after SIGTERM", lambda: restored("small"))
+        poll("the terminal restored after SIGTERM", lambda: restored("small", status="EXIT=143"))
         check((tmp / "small.before").read_text() == (tmp / "small.after").read_text(),
               "the terminal's settings were not restored after SIGTERM")
+
+        # ---- Ctrl+C: SIGINT to zurg alone (the shell ignores it), status 130, terminal restored.
+        tmux.start("intr", 80, 30, "--terminal", TRUECOLOR)
+        poll("the menu before Ctrl+C", lambda: menu_shown("intr"))
+        tmux("send-keys", "-t", "intr", "C-c")
+        poll("the terminal restored after Ctrl+C", lambda: restored("intr", status="EXIT=130"))
+        check((tmp / "intr.before").read_text() == (tmp / "intr.after").read_text(),
+              "the terminal's settings were not restored after Ctrl+C")
     finally:
         tmux("kill-server", check=False)
 
