@@ -29,10 +29,13 @@
 //    machine never sees a pointer. pointer() is the one virtual for that; its default ignores
 //    the event.
 //  - A host-drawn overlay (toasts, a help panel, a one-line search prompt). It is drawn over the
-//    machine's picture in the host's present path, never into the machine: each host draws the
-//    frame, then calls draw_overlay() over it before showing the result. A change to the overlay
-//    alone (a toast that times out) asks for a present with redraw(); its time-outs are host
-//    timers, through next_timer() and on_time().
+//    machine's picture in the host's present path, never into the machine: the host draws the
+//    frame, then the overlay over it (draw_overlay()), then shows the result. The terminal calls
+//    draw_overlay() where its output for a frame is complete and not yet written; the window's
+//    presenter draws and shows in one call, so it gains that step when the overlay comes. A change
+//    to the overlay alone (a toast that times out) asks for a present with redraw(), which the
+//    host's present path takes with take_redraw() (neither host has anything to redraw yet); its
+//    time-outs are host timers, through next_timer() and on_time().
 #pragma once
 
 #include <csignal>
