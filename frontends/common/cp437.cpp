@@ -53,6 +53,8 @@ std::string utf8(char32_t c) {
   return s;
 }
 
+char32_t cp437_char(pc::u8 ch) { return kCp437[ch]; }
+
 std::string_view cp437_utf8(pc::u8 ch) {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;

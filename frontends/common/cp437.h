@@ -12,6 +12,9 @@ namespace frontend {
 // A Unicode code point (below 10000h) in UTF-8.
 std::string utf8(char32_t c);
 
+// The Unicode character the PC shows for a byte; 00h and FFh, blank on the PC, as spaces.
+char32_t cp437_char(pc::u8 ch);
+
 // One character in UTF-8; 00h and FFh, blank on the PC, as spaces.
 std::string_view cp437_utf8(pc::u8 ch);
 
