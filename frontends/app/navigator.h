@@ -76,6 +76,7 @@ class Navigator {
   // Forgets the place: the person typed on their own.
   void cancel();
   bool busy() const { return goal_.has_value(); }
+  const std::optional<Place>& goal() const { return goal_; }
 
   struct Step {
     std::vector<pc::KeyToken> keys;  // to type now, at most kBufferKeys
