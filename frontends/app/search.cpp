@@ -34,6 +34,7 @@ std::optional<std::u32string> decode_utf8(std::string_view s) {
 
 Search::Search(const std::vector<ShownArticle>& articles) {
   for (const auto& a : articles) {
+    titles_.push_back(a.title);
     auto& lines = lines_.emplace_back();
     for (const auto& l : a.lines) {
       auto& line = lines.emplace_back();

@@ -34,11 +34,15 @@ class Search {
   // the first); from the menu, the highlighted article's first line.
   static Match from(const Place& p);
 
+  // The article's title, as its header shows it.
+  const std::string& title(int article) const { return titles_.at(static_cast<size_t>(article)); }
+
   // The place that shows a match with its line at the top (the last page for a line on it).
   Place place_of(const Match& m, const Navigator& nav) const;
 
  private:
   std::vector<std::vector<std::vector<char32_t>>> lines_;  // folded, a character a cell
+  std::vector<std::string> titles_;
 };
 
 // Letters of either case as one: the small letter.

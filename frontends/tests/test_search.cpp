@@ -2,7 +2,11 @@
 // Unicode, the order through the articles and round again, and queries that find nothing.
 #include <gtest/gtest.h>
 
-#include "frontends/app/search.h"
+#include <cctype>
+#include <functional>
+
+#include "frontends/app/search_prompt.h"
+#include "tests/harness.h"
 
 namespace {
 
@@ -55,6 +59,81 @@ TEST(Search, BeginsWhereTheReaderIs) {
   const int last = nav.last_top(0);
   EXPECT_EQ(s.place_of({0, last + 5, 0, 1}, nav), (Place{Place::Kind::article, 0, last}));
   EXPECT_EQ(s.place_of({0, 3, 0, 1}, nav), (Place{Place::Kind::article, 0, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+// The prompt on the real program: a word taken from an article's text, typed in capitals, found
+// from the menu and brought to the top; the screen shows it in the marked cells.
+TEST(SearchPrompt, FindsAWordBringsItsLineUpAndMarksIt) {
+  const auto& articles = launcher::shown_articles();
+  const std::string& source = articles[4].lines[40];
+  // The line's longest word.
+  std::string word, w;
+  for (const char ch : source + " ") {
+    if (std::isalpha(static_cast<unsigned char>(ch))) w += ch;
+    else {
+      if (w.size() > word.size()) word = w;
+      w.clear();
+    }
+  }
+  ASSERT_GE(word.size(), 4u);
+  std::string typed;
+  for (const char ch : word) typed += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+
+  const launcher::Search search;
+  launcher::SearchPrompt prompt(search);
+  launcher::Navigator nav;
+  overlay::Overlay o;
+  test::Pc pc;
+  pc.keys("Down Down Down Down");  // the menu, entry 4
+  std::string shown_at_mark, line_after;
+  int selected = -1, top = -1;
+  bool arrived = false;
+  pc.then([&](test::Pc& p) {
+    nav.step(frontend::read_view(p.sys.machine.console().frame()));
+    prompt.start(o);
+    prompt.type(typed, o);
+    prompt.enter(nav, o);
+    line_after = prompt.line();
+  });
+  std::function<void(test::Pc&)> drive = [&](test::Pc& p) {
+    auto& c = p.sys.machine.console();
+    const auto s = nav.step(frontend::read_view(c.frame()));
+    prompt.after_step(s, o);
+    if (s.arrived) {
+      arrived = true;
+      selected = p.selected();
+      top = p.top_line();
+      ASSERT_EQ(o.marks().size(), 1u);
+      const auto m = o.marks()[0];
+      shown_at_mark = p.text_at(m.row, m.col, m.length);
+      return;
+    }
+    if (s.keys.empty()) return;
+    for (const auto& k : s.keys) c.type(k);
+    p.steps.push_front(drive);
+  };
+  pc.then(drive);
+  pc.run();
+  ASSERT_TRUE(arrived);
+  EXPECT_EQ(selected, 4);
+  EXPECT_LE(top, 40);
+  EXPECT_EQ(shown_at_mark.size(), word.size());
+  for (size_t i = 0; i < word.size() && i < shown_at_mark.size(); ++i)
+    EXPECT_EQ(std::tolower(static_cast<unsigned char>(shown_at_mark[i])), std::tolower(static_cast<unsigned char>(word[i])));
+  EXPECT_NE(line_after.find(", line " + std::to_string(top + 1)), std::string::npos) << line_after;
+
+  prompt.type("zqxjv", o);
+  prompt.enter(nav, o);
+  EXPECT_EQ(prompt.line(), "find: " + typed + "zqxjv   (not found)");
+  EXPECT_TRUE(o.marks().empty());
+  ASSERT_TRUE(o.find(launcher::SearchPrompt::kBox));
+  EXPECT_EQ(o.find(launcher::SearchPrompt::kBox)->lines[0], prompt.line());
+  prompt.close(o, nav);
+  EXPECT_TRUE(o.empty());
 }
 
 }  // namespace
