@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include <functional>
+
+#include "frontends/app/guide.h"
 #include "frontends/app/resume.h"
 #include "tests/harness.h"
 
@@ -75,6 +78,50 @@ TEST(Resume, ABadOrForeignFileIsIgnoredWithOneLine) {
   EXPECT_EQ(launcher::kept_place(dir.path().string(), err), std::nullopt);
   EXPECT_NE(said(err).find("1000 bytes"), std::string::npos) << said(err);
   std::fclose(err);
+}
+
+}  // namespace
+
+namespace {
+
+// The guide a host runs beside the machine: a link opened once the menu is there, the place kept
+// when the reader leaves the article, and the keys the search prompt takes from the machine.
+TEST(Guide, OpensALinkKeepsThePlaceAndTakesThePromptsKeys) {
+  test::TempDir dir;
+  const std::string folder = dir.file("state/zurg");
+  launcher::Guide guide({Target{7, 41}, folder});
+  test::Pc pc;
+  int selected = -1, top = -1;
+  bool prompt_kept_esc = false;
+  std::function<void(test::Pc&)> drive = [&](test::Pc& p) {
+    auto& c = p.sys.machine.console();
+    const auto keys = guide.frame(c.frame());
+    for (const auto& k : keys) c.type(k);
+    if (!keys.empty()) p.steps.push_front(drive);
+  };
+  auto press = [&](const char* name, const char* text) {
+    return [&, name, text](test::Pc& p) {
+      const pc::KeyToken k{pc::find_key(name), pc::Mod::none};
+      if (guide.key(k, text, false)) p.sys.machine.console().type(k);
+    };
+  };
+  pc.then(drive);
+  pc.then([&](test::Pc& p) {
+    selected = p.selected();
+    top = p.top_line();
+  });
+  pc.then(press("Space", "/"));  // opens the prompt: the machine sees nothing
+  pc.then(press("a", "a"));
+  pc.then([&](test::Pc&) { prompt_kept_esc = guide.prompt_open() && guide.overlay().find("search"); });
+  pc.then(press("Esc", ""));     // closes it
+  pc.then([&](test::Pc& p) { prompt_kept_esc = prompt_kept_esc && !guide.prompt_open() && p.top_line() == 40; });
+  pc.then(press("Esc", ""));     // back to the menu: the place is kept
+  pc.then(drive);
+  pc.run();
+  EXPECT_EQ(selected, 7);
+  EXPECT_EQ(top, 40);
+  EXPECT_TRUE(prompt_kept_esc);
+  EXPECT_EQ(test::read_file(folder + "/place"), "zurg place\narticle 7\nline 41\n");
 }
 
 }  // namespace
