@@ -107,6 +107,8 @@ std::vector<ShownArticle> shown_articles(std::span<const pc::u8> image) {
   return out;
 }
 
+std::span<const pc::u8> reader_font() { return zurg::reader_executable().image.subspan(image::kFontTable, 256 * 16); }
+
 const std::vector<ShownArticle>& shown_articles() {
   static const std::vector<ShownArticle> articles = shown_articles(zurg::reader_executable().image);
   return articles;

@@ -39,6 +39,10 @@ const std::vector<ShownArticle>& shown_articles();
 // The same from a load image laid out as the reader's.
 std::vector<ShownArticle> shown_articles(std::span<const pc::u8> image);
 
+// The 8x16 font as the reader loads it (256 glyphs of 16 rows, the PC character set), for
+// the text a host draws over the picture in the reader's own letters.
+std::span<const pc::u8> reader_font();
+
 // Writes the reader's files into `dir` (made if missing; its parent must be there) through the
 // host writer (hostio/files.h). No file that exists is replaced unless `force`: without it, when
 // any of the eleven names is taken, nothing is written; a name taken by anything but a regular

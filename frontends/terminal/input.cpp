@@ -199,6 +199,20 @@ size_t InputParser::escape_sequence(size_t at) {
       if (f >= 'A' && f <= 'E') key(std::string("F") + static_cast<char>('1' + (f - 'A')), Mod::none);
       return i + 2 - at;
     }
+    // A mouse report in the old X10 form, where the terminal offers no other: CSI M and three
+    // bytes, each 32 more than the button, the column and the row.
+    if (i < buf_.size() && buf_[i] == 'M') {
+      if (i + 3 >= buf_.size()) return 0;
+      const int b = static_cast<unsigned char>(buf_[i + 1]) - 32;
+      InputEvent e{InputEvent::Kind::mouse};
+      e.button = (b & 3) == 3 ? 3 : b & ~(4 | 8 | 16 | 32);
+      e.release = (b & 3) == 3 && !(b & (32 | 64));
+      e.motion = (b & 32) != 0;
+      e.col = static_cast<unsigned char>(buf_[i + 2]) - 32;
+      e.row = static_cast<unsigned char>(buf_[i + 3]) - 32;
+      if (e.col >= 1 && e.row >= 1) out_.push_back(e);
+      return i + 4 - at;
+    }
     const size_t params_at = i;
     while (i < buf_.size() && buf_[i] >= 0x30 && buf_[i] <= 0x3F) ++i;
     const size_t inter_at = i;

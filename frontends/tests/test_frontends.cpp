@@ -256,7 +256,14 @@ TEST(TerminalKeys, TextTypedAndSgrMouseReports) {
   const Mouse want[] = {{0, 10, 5, false, false}, {0, 12, 5, true, false}, {64, 3, 4, false, false},
                         {65, 3, 4, false, false}, {0, 11, 6, false, true},  {0, 1, 30, false, false}};
   ASSERT_EQ(got.size(), std::size(want)) << "a report without its row or at column 0 is dropped";
-  for (size_t i = 0; i < got.size(); ++i) {
+  // The X10 form: a press at column 10, row 5, then its release (button 3).
+  p.feed(std::string("\x1b[M") + char(32) + char(32 + 10) + char(32 + 5) + "\x1b[M" + char(32 + 3) + char(42) + char(37), 0);
+  for (const auto& e : p.take())
+    if (e.kind == K::mouse) got.push_back({e.button, e.col, e.row, e.release, e.motion});
+  ASSERT_EQ(got.size(), std::size(want) + 2);
+  EXPECT_TRUE(got[6].button == 0 && got[6].col == 10 && got[6].row == 5 && !got[6].release);
+  EXPECT_TRUE(got[7].col == 10 && got[7].row == 5 && got[7].release);
+  for (size_t i = 0; i < std::size(want); ++i) {
     EXPECT_EQ(got[i].button, want[i].button) << i;
     EXPECT_EQ(got[i].col, want[i].col) << i;
     EXPECT_EQ(got[i].row, want[i].row) << i;
