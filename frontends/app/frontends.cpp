@@ -9,7 +9,7 @@ namespace kit {
 
 namespace {
 
-constexpr std::string_view kWindowOptions[] = {"mute", "scale", "fullscreen"};
+constexpr std::string_view kWindowOptions[] = {"mute", "scale", "fullscreen", "filter"};
 constexpr std::string_view kTerminalOptions[] = {"mute", "still"};
 constexpr std::string_view kHeadlessOptions[] = {"keys", "keys-file", "state"};
 

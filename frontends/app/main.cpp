@@ -43,8 +43,11 @@ constexpr const char* kOptionsUsage =
     "\n"
     "window and terminal:\n"
     "  --mute               no bell\n"
-    "  --scale N            window: a fixed whole scale\n"
-    "  --fullscreen         window: start full screen\n"
+    "  --scale N            window: whole multiples of the picture only, at most N (by\n"
+    "                       default the picture is as large as the window allows, 4:3 kept)\n"
+    "  --fullscreen         window: start full screen (it always fills the display's height\n"
+    "                       or width)\n"
+    "  --filter crt|none    window: crt adds a monitor's scanlines (default none)\n"
     "  --still              terminal: no scroller and no pulse, so that only what the keys\n"
     "                       change is written (for screen readers and slow connections)\n"
     "\n"
@@ -88,7 +91,7 @@ struct Usage : std::runtime_error {
 // The long options. Those that name a frontend come from the table of frontends, with ids from
 // kFirstFrontend on; of the others, the table says which frontends each goes with, except for
 // those that go with every frontend and those of --export, which runs none.
-enum : int { kCpu = 256, kDisplay, kKeys, kKeysFile, kState, kMute, kScale, kFullscreen, kStill, kExport, kForce,
+enum : int { kCpu = 256, kDisplay, kKeys, kKeysFile, kState, kMute, kScale, kFullscreen, kFilter, kStill, kExport, kForce,
              kFirstFrontend };
 enum class Scope { frontends, all, export_only };
 
@@ -112,6 +115,7 @@ const std::vector<OptionInfo> kOptionInfo = [] {
       {"mute", kMute, nullptr, Scope::frontends},
       {"scale", kScale, "a whole number", Scope::frontends},
       {"fullscreen", kFullscreen, nullptr, Scope::frontends},
+      {"filter", kFilter, "crt or none", Scope::frontends},
       {"still", kStill, nullptr, Scope::frontends},
       {"export", kExport, "a folder", Scope::export_only},
       {"force", kForce, nullptr, Scope::export_only},
@@ -239,6 +243,10 @@ int main(int argc, char** argv) {
           break;
         case kStill:
           s.still = true;
+          break;
+        case kFilter:
+          if (v != "crt" && v != "none") throw Usage("unknown --filter " + hostio::quoted(v) + ": expected crt or none");
+          s.crt = v == "crt";
           break;
         case kScale: {
           int n = 0;

@@ -33,7 +33,8 @@ struct Settings {
   bool mute = false;
   bool fullscreen = false;
   bool still = false;  // terminal: no scroller and no pulse
-  int scale = 0;       // window: 0: the largest whole multiple that fits
+  int scale = 0;       // window: whole multiples up to this only; 0: as large as fits
+  bool crt = false;    // window: --filter crt, the scanlines
   // The headless run's key script: its text (--keys) or the file holding it (--keys-file), and
   // where the state goes at the end (--state).
   std::string keys_text;

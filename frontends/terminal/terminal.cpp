@@ -226,7 +226,9 @@ void TerminalHost::handle_events(pc::Console& c) {
         sync_ = true;
         g_sync = 1;
         break;
-      case InputEvent::Kind::queries_done: break;
+      case InputEvent::Kind::queries_done:
+      case InputEvent::Kind::text:
+      case InputEvent::Kind::mouse: break;
     }
   }
 }

@@ -70,7 +70,7 @@ TEST(WindowKeys, TranslatesByPhysicalKeyWithTheBiosModifier) {
       {SDL_SCANCODE_HOME, KMOD_LCTRL, {K::machine, 0x77E0}},
       {SDL_SCANCODE_END, KMOD_RALT, {K::machine, 0x9F00}},
       {SDL_SCANCODE_F1, KMOD_NONE, {K::machine, 0x3B00}},
-      {SDL_SCANCODE_F1, KMOD_LSHIFT, {K::machine, 0x5400}},
+      {SDL_SCANCODE_F1, KMOD_LCTRL, {K::machine, 0x5E00}},
       {SDL_SCANCODE_F10, KMOD_LALT, {K::machine, 0x7100}},
       {SDL_SCANCODE_A, KMOD_NONE, {K::machine, 0x1E61}},
       {SDL_SCANCODE_A, KMOD_RSHIFT, {K::machine, 0x1E41}},
@@ -97,6 +97,9 @@ TEST(WindowKeys, TranslatesByPhysicalKeyWithTheBiosModifier) {
       {SDL_SCANCODE_F12, KMOD_LCTRL, {K::screenshot}},
       {SDL_SCANCODE_M, KMOD_LCTRL | KMOD_RSHIFT, {K::mute}},
       {SDL_SCANCODE_C, KMOD_RCTRL | KMOD_LSHIFT, {K::copy}},
+      {SDL_SCANCODE_F1, KMOD_LSHIFT, {K::help}},  // Shift+F1 and ?, which the reader ignores
+      {SDL_SCANCODE_SLASH, KMOD_RSHIFT, {K::help}},
+      {SDL_SCANCODE_F1, KMOD_LSHIFT | KMOD_LALT, {K::machine, 0x6800}},
       {SDL_SCANCODE_M, KMOD_LCTRL, {K::machine, 0x320D}},  // Ctrl alone still reaches the machine
       {SDL_SCANCODE_C, KMOD_LSHIFT, {K::machine, 0x2E43}},
       // Keys outside the BIOS table do nothing.
@@ -108,27 +111,23 @@ TEST(WindowKeys, TranslatesByPhysicalKeyWithTheBiosModifier) {
         << "scancode " << c.sc << " with modifiers " << std::hex << c.mod;
 }
 
-TEST(WindowView, FitsWholeMultiplesCentredAndKeepsTheProportion) {
+TEST(WindowView, OpensAtWholeMultiplesNeverLargerThanTheDisplay) {
   struct Case {
-    int w, h, scale;
+    int usable_w, usable_h, scale;
     window::View want;
   };
   const Case cases[] = {
-      {640, 480, 0, {0, 0, 640, 480}},
-      {1280, 960, 0, {0, 0, 1280, 960}},
-      {1920, 1080, 0, {320, 60, 1280, 960}},  // 2x fits, 3x does not: centred on black
-      {2000, 1500, 0, {40, 30, 1920, 1440}},
-      {1920, 1080, 1, {640, 300, 640, 480}},  // a fixed scale stays when the window grows
-      {1000, 700, 2, {180, 110, 640, 480}},   // and gives way when it no longer fits
-      {400, 400, 0, {0, 50, 400, 300}},       // smaller than 1x: the largest 4:3 that fits
-      {600, 300, 0, {100, 0, 400, 300}},
+      {1920, 1080, 0, {0, 0, 1280, 960}},  // the largest whole multiple under the title bar
+      {1366, 768, 0, {0, 0, 640, 480}},
+      {1366, 768, 3, {0, 0, 640, 480}},  // --scale 3 does not fit: as large as the display takes
+      {1920, 1080, 1, {0, 0, 640, 480}},
+      {800, 480, 0, {0, 0, 584, 438}},  // not even 1x fits: the largest 4:3 that does
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(window::fit_view(c.w, c.h, c.scale), c.want) << c.w << "x" << c.h << " scale " << c.scale;
-  EXPECT_EQ(window::initial_scale(1920, 1080), 2);
-  EXPECT_EQ(window::initial_scale(1280, 1024), 2);
-  EXPECT_EQ(window::initial_scale(1024, 768), 1);
-  EXPECT_EQ(window::initial_scale(800, 480), 1);
+  for (const Case& c : cases) {
+    window::View v = window::initial_size(c.usable_w, c.usable_h, c.scale);
+    v.x = v.y = 0;
+    EXPECT_EQ(v, c.want) << c.usable_w << "x" << c.usable_h << " scale " << c.scale;
+  }
 }
 
 // The icon from the logo the program draws: at the smallest sizes a letter that fills the

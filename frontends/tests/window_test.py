@@ -25,8 +25,9 @@ TITLE = "ZuRG issue 2"
 SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)
 
 
-def mismatches(shot, ref):
-    """Pixels of the reference (640x480) that the window does not show, away from the scroller."""
+def mismatches(shot, ref, toast=False):
+    """Pixels of the reference (640x480) that the window does not show, away from the scroller
+    (and with `toast`, the bottom row, where the window's toast may be)."""
     s = min(shot.width // 640, shot.height // 480)
     check(s >= 1, f"the window is {shot.width}x{shot.height}, smaller than the picture")
     vx, vy = (shot.width - 640 * s) // 2, (shot.height - 480 * s) // 2
@@ -41,7 +42,7 @@ def mismatches(shot, ref):
             continue
         for x in range(640):
             if got[x * 3:x * 3 + 3] != want[x * 3:x * 3 + 3] and not (
-                    SCROLLER[0] <= x < SCROLLER[2] and SCROLLER[1] <= y < SCROLLER[3]):
+                    SCROLLER[0] <= x < SCROLLER[2] and SCROLLER[1] <= y < SCROLLER[3]) and not (toast and y >= 29 * 16):
                 bad += 1
     return bad
 
@@ -92,8 +93,8 @@ def test():
             subprocess.run([XHELPER, "shot", wid, str(tmp / name)], env=env, check=True)
             return read_ppm(tmp / name)
 
-        def shows(wid, ref):
-            bad = mismatches(shot(wid), ref)
+        def shows(wid, ref, toast=False):
+            bad = mismatches(shot(wid), ref, toast)
             return bad == 0
 
         def title(wid):
@@ -134,9 +135,10 @@ def test():
 
         # F1: the program saves; the window sees the file appear and says so, the picture stays.
         key("F1")
-        poll("the saved article told in the title", lambda: title(wid) == f"saved zurg02_1.txt - {TITLE}")
+        poll("the saved article and its folder told in the title",
+             lambda: title(wid) == f"saved zurg02_1.txt in {tmp} - {TITLE}")
         check((tmp / "zurg02_1.txt").exists(), "F1 saved no zurg02_1.txt")
-        check(shows(wid, viewer), "the picture changed when the article was saved")
+        check(shows(wid, viewer, toast=True), "the picture changed when the article was saved")
         poll("the title back after a few seconds", lambda: title(wid) == TITLE, timeout=8)
 
         # Ctrl+Shift+C: the 20 visible lines, then in the menu the list, as UTF-8 text.
@@ -147,7 +149,7 @@ def test():
         check(got == want, f"the clipboard holds {got!r}, not the article's first 20 lines")
         check(title(wid) == f"copied 20 lines - {TITLE}", f"the copy is not told: {title(wid)!r}")
         key("Escape")
-        poll("the menu again", lambda: shows(wid, back))
+        poll("the menu again", lambda: shows(wid, back, toast=True))
         key("ctrl+shift+c")
         listed = poll("the list on the clipboard", lambda: (clipboard() or "").count("\n") == 10 and clipboard())
         for line, a in zip(listed.split("\n"), issue):

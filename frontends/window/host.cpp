@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "frontends/app/export.h"
+#include "frontends/app/reader_view.h"
 #include "frontends/common/snapshot.h"
 #include "frontends/window/icon.h"
 #include "frontends/window/keymap.h"
@@ -22,23 +23,26 @@ namespace window {
 namespace {
 
 constexpr char kTitle[] = "ZuRG issue 2";
-constexpr Ticks kTellFor = pc::ms_to_ticks(4000);
+constexpr Ticks kTellFor = notice::kToastFor;
 
-// The name of a saved article: zurg02_N.txt.
-bool article_file(std::string_view name) {
-  constexpr std::string_view head = "zurg02_", tail = ".txt";
-  if (name.size() <= head.size() + tail.size() || name.substr(0, head.size()) != head ||
-      name.substr(name.size() - tail.size()) != tail)
-    return false;
-  const std::string_view digits = name.substr(head.size(), name.size() - head.size() - tail.size());
-  return digits.find_first_not_of("0123456789") == std::string_view::npos;
-}
+// The window's own keys, for its help panel.
+constexpr std::string_view kHelp[] = {
+    "F11 or Alt+Enter  full screen and back",
+    "F12               a screenshot, zurg-screen-N.png in the current folder",
+    "Ctrl+Shift+C      copy the text shown (the article's lines or the list)",
+    "Ctrl+Shift+M      the bell off and on",
+    "? or Shift+F1     this help",
+    "",
+    "The pointer: a click on an entry opens it; in an article the wheel",
+    "and a drag scroll, a swipe sideways steps to the next or previous one,",
+    "and a click on a hint does what it names.",
+};
 
 }  // namespace
 
 WindowHost::WindowHost(const kit::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p, int windowed_w,
                        int windowed_h)
-    : mute_(s.mute), win_(w), presenter_(std::move(p)), fixed_scale_(s.scale) {
+    : mute_(s.mute), win_(w), presenter_(std::move(p)), composer_(launcher::reader_font()), fixed_scale_(s.scale) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -47,16 +51,11 @@ WindowHost::WindowHost(const kit::Settings& s, SDL_Window* w, std::unique_ptr<Pr
     x11_display_ = info.info.x11.display;
   }
 #endif
-  dir_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (dir_fd_ >= 0 && ::inotify_add_watch(dir_fd_, ".", IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
-    ::close(dir_fd_);
-    dir_fd_ = -1;
-  }
   // The waits poll the server's connection and the directory; with no connection to poll, SDL's
   // own wait (see wait()).
   if (x11_fd_ >= 0) {
     watch(x11_fd_, kServerTag);
-    watch(dir_fd_, kDirectoryTag);
+    watch(saves_.fd(), kDirectoryTag);
   }
   if (s.fullscreen) {
     presenter_->set_fixed_scale(0);
@@ -70,29 +69,34 @@ WindowHost::WindowHost(const kit::Settings& s, SDL_Window* w, std::unique_ptr<Pr
   }
 }
 
-WindowHost::~WindowHost() {
-  if (dir_fd_ >= 0) ::close(dir_fd_);
-}
+WindowHost::~WindowHost() = default;
 
 void WindowHost::tell(const std::string& what) {
   const std::string title = what + " - " + kTitle;
   sdl().SDL_SetWindowTitle(win_, title.c_str());
-  told_until_ = HostClock::now() + kTellFor;
+  const Ticks now = HostClock::now();
+  told_until_ = now + kTellFor;
+  toast_.say(what, now);
   pump_ = true;
 }
 
 void WindowHost::look_at_directory() {
-  if (dir_fd_ < 0) return;
-  alignas(inotify_event) char buf[4096];
-  for (;;) {
-    const ssize_t got = ::read(dir_fd_, buf, sizeof buf);
-    if (got <= 0) return;
-    for (ssize_t at = 0; at < got;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-      if (e->len && article_file(e->name)) tell(std::string("saved ") + e->name);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-    }
-  }
+  for (const std::string& name : saves_.take()) tell("saved " + name + " in " + folder_);
+}
+
+void WindowHost::look_at_note(const pc::Frame& f) {
+  if (f.layout != pc::VgaLayout::planar640 || !f.pixels_changed) return;
+  bool touched = false;
+  for (int c = 0; c < pc::Frame::kCols && !touched; ++c) touched = f.rows() > 28 && f.dirty(28, c);
+  if (!touched) return;
+  const std::string note = frontend::read_view(f).status;
+  if (note != note_ && !note.empty()) tell("not saved in " + folder_ + ": " + note);
+  note_ = note;
+}
+
+void WindowHost::toggle_help() {
+  if (overlay_.find(notice::kHelp)) overlay_.hide(notice::kHelp);
+  else overlay_.show(notice::help_box(kHelp));
 }
 
 bool WindowHost::window_manager_there() {
@@ -187,8 +191,14 @@ void WindowHost::handle(pc::Console& c, const SDL_Event& e) {
       break;
     case SDL_KEYDOWN: {
       if (e.key.repeat) break;  // the machine's own typematic repeats
+      if (overlay_.find(notice::kHelp)) {
+        // The help goes at the next key, which does nothing else.
+        overlay_.hide(notice::kHelp);
+        break;
+      }
       const KeyAction a = translate_key(e.key.keysym.scancode, e.key.keysym.mod);
       switch (a.kind) {
+        case KeyAction::Kind::help: toggle_help(); break;
         case KeyAction::Kind::fullscreen: toggle_fullscreen(); break;
         case KeyAction::Kind::screenshot: screenshot(); break;
         case KeyAction::Kind::mute:
@@ -222,6 +232,7 @@ void WindowHost::take_input(pc::Console& c, unsigned ready) {
 
 void WindowHost::on_time(Ticks now) {
   bell_.idle(now);
+  toast_.on_time(now);
   if (told_until_ && now >= told_until_) {
     sdl().SDL_SetWindowTitle(win_, kTitle);
     told_until_ = 0;
@@ -232,6 +243,7 @@ void WindowHost::on_time(Ticks now) {
 Ticks WindowHost::next_timer() {
   Ticks until = kNever;
   if (told_until_) until = std::min(until, told_until_);
+  if (toast_.until()) until = std::min(until, toast_.until());
   if (bell_.open()) until = std::min(until, bell_.close_at());
   return until;
 }
@@ -249,8 +261,12 @@ unsigned WindowHost::wait(Ticks until) {
 
 void WindowHost::frame(const pc::Frame& f) {
   last_frame_ = &f;
-  if (!f.any_changed && !whole_) return;
-  presenter_->present(f, whole_ || f.mode_changed);
+  look_at_note(f);
+  // The overlay over a copy of the picture; the machine's own frame stays as it is (screenshots
+  // and copies take that one).
+  const pc::Frame& shown = composer_.compose(f, overlay_);
+  if (!shown.any_changed && !whole_) return;
+  presenter_->present(shown, whole_ || f.mode_changed);
   whole_ = false;
   pump_ = true;  // presenting waits for the server's reply, which may bring events along
   trace().presented();

@@ -2,7 +2,8 @@
 // display server's connection, keys typed on the machine's keyboard (with the keyboard's own
 // typematic repeat), frames shown at each retrace with only what changed sent. What the window
 // does by itself (a save seen in the current directory, a screenshot, the bell muted, text
-// copied) it says for a few seconds in its title.
+// copied) it says for a few seconds in a toast over the picture's corner (full screen too) and in
+// its title; ? or Shift+F1 shows its own keys over the picture until the next key.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,8 @@
 
 #include "frontends/common/frontend.h"
 #include "frontends/common/live.h"
+#include "frontends/common/notices.h"
+#include "frontends/common/overlay.h"
 #include "frontends/common/realtime.h"
 #include "frontends/window/bell.h"
 #include "frontends/window/presenter.h"
@@ -54,10 +57,13 @@ class WindowHost : public kit::RealtimeHost {
   void screenshot();
   void copy_text();
   void set_icon(const pc::Frame& f);
-  // Says `what` in the title for a few seconds.
+  // Says `what` in a toast and the title for a few seconds.
   void tell(const std::string& what);
   // Files that appeared in the current directory: a saved article is told.
   void look_at_directory();
+  // The note the reader leaves when a save failed, told.
+  void look_at_note(const pc::Frame& f);
+  void toggle_help();
 
   bool mute_;
   SDL_Window* win_;
@@ -71,8 +77,14 @@ class WindowHost : public kit::RealtimeHost {
   void* x11_display_ = nullptr;
   bool pump_ = true;
   // The current directory, watched for files written (inotify), and the title's message.
-  int dir_fd_ = -1;
+  notice::SaveWatch saves_;
+  std::string folder_ = notice::current_folder();
+  std::string note_;  // the failed save's note last seen
   Ticks told_until_ = 0;
+  // What the window draws over the picture: the toast and the help panel.
+  overlay::Overlay overlay_;
+  overlay::Composer composer_;
+  notice::Toast toast_{overlay_};
   int fixed_scale_ = 0;  // --scale, which full screen sets aside
   bool own_fullscreen_ = false;
   int saved_x_ = 0, saved_y_ = 0, saved_w_ = 640, saved_h_ = 480;

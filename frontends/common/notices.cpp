@@ -1,0 +1,87 @@
+#include "frontends/common/notices.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace notice {
+
+void Toast::say(const std::string& text, pc::Ticks now) {
+  text_ = text;
+  until_ = now + kToastFor;
+  overlay_.show({std::string(kToast), overlay::Box::Place::corner, {text}});
+}
+
+bool Toast::on_time(pc::Ticks now) {
+  if (!until_ || now < until_) return false;
+  until_ = 0;
+  overlay_.hide(kToast);
+  return true;
+}
+
+overlay::Box help_box(std::span<const std::string_view> lines) {
+  overlay::Box b{std::string(kHelp), overlay::Box::Place::centre, {"zurg's own keys (any key closes this)", ""}};
+  for (const std::string_view l : lines) b.lines.emplace_back(l);
+  return b;
+}
+
+std::string shown_folder(std::string_view folder, std::string_view home) {
+  while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
+  if (!home.empty() && home != "/" && folder.substr(0, home.size()) == home) {
+    const std::string_view rest = folder.substr(home.size());
+    if (rest.empty()) return "~";
+    if (rest.front() == '/') return "~" + std::string(rest);
+  }
+  return std::string(folder);
+}
+
+std::string saved_in(std::string_view name, std::string_view folder, std::string_view home) {
+  return "saved " + std::string(name) + " in " + shown_folder(folder, home);
+}
+
+std::string current_folder() {
+  char buf[PATH_MAX];
+  const char* home = std::getenv("HOME");
+  if (!::getcwd(buf, sizeof buf)) return "the current folder";
+  return shown_folder(buf, home ? home : "");
+}
+
+bool article_file(std::string_view name) {
+  constexpr std::string_view head = "zurg02_", tail = ".txt";
+  if (name.size() <= head.size() + tail.size() || name.substr(0, head.size()) != head ||
+      name.substr(name.size() - tail.size()) != tail)
+    return false;
+  const std::string_view digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+  return digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+SaveWatch::SaveWatch(const char* folder) {
+  fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd_ >= 0 && ::inotify_add_watch(fd_, folder, IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+SaveWatch::~SaveWatch() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::vector<std::string> SaveWatch::take() {
+  std::vector<std::string> out;
+  if (fd_ < 0) return out;
+  alignas(inotify_event) char buf[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd_, buf, sizeof buf);
+    if (got <= 0) return out;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      if (e->len && article_file(e->name)) out.emplace_back(e->name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+}
+
+}  // namespace notice
