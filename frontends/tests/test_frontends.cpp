@@ -111,17 +111,19 @@ TEST(WindowKeys, TranslatesByPhysicalKeyWithTheBiosModifier) {
         << "scancode " << c.sc << " with modifiers " << std::hex << c.mod;
 }
 
-TEST(WindowView, OpensAtWholeMultiplesNeverLargerThanTheDisplay) {
+TEST(WindowView, OpensAsLargeAsFitsNeverLargerThanTheDisplay) {
   struct Case {
     int usable_w, usable_h, scale;
     window::View want;
   };
   const Case cases[] = {
-      {1920, 1080, 0, {0, 0, 1280, 960}},  // the largest whole multiple under the title bar
-      {1366, 768, 0, {0, 0, 640, 480}},
-      {1366, 768, 3, {0, 0, 640, 480}},  // --scale 3 does not fit: as large as the display takes
+      {1920, 1080, 0, {0, 0, 1384, 1038}},  // 4:3 under the title bar and inside the frame
+      {1366, 768, 0, {0, 0, 968, 726}},
+      {1280, 1024, 0, {0, 0, 1264, 948}},
+      {1366, 768, 3, {0, 0, 640, 480}},  // --scale 3 does not fit: the largest whole multiple
+      {1920, 1080, 2, {0, 0, 1280, 960}},
       {1920, 1080, 1, {0, 0, 640, 480}},
-      {800, 480, 0, {0, 0, 584, 438}},  // not even 1x fits: the largest 4:3 that does
+      {800, 480, 2, {0, 0, 584, 438}},  // not even 1x fits: the largest 4:3 that does
   };
   for (const Case& c : cases) {
     window::View v = window::initial_size(c.usable_w, c.usable_h, c.scale);

@@ -11,13 +11,13 @@ namespace window {
 
 using picture::View;
 
-// The window's first size, in a usable area of the desktop: never larger than that area (less
-// room for the window's frame and title). --scale N (`scale`): N times the picture where that
-// fits; by default the largest whole multiple that fits; where not even 1 fits, the largest 4:3
-// size that does.
+// The window's first size, in a usable area of the desktop: never larger than that area, less
+// room for the window's frame and title. By default the largest 4:3 size that fits; --scale N
+// (`scale`): N times the picture where that fits, else the largest whole multiple that does (and
+// where not even 1 fits, the largest 4:3 size).
 inline View initial_size(int usable_w, int usable_h, int scale) {
-  constexpr int kFrame = 40;
-  return picture::fit(std::max(usable_w, 4), std::max(usable_h - kFrame, 3), scale > 0 ? scale : 16);
+  constexpr int kFrameW = 16, kFrameH = 40;
+  return picture::fit(std::max(usable_w - kFrameW, 4), std::max(usable_h - kFrameH, 3), scale);
 }
 
 }  // namespace window
