@@ -286,7 +286,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (!fe) fe = kit::choose(kit::frontends());
+  if (!fe) {
+    std::string passed_over;
+    fe = kit::choose(kit::frontends(), &passed_over);
+    if (fe && !passed_over.empty()) std::fprintf(stderr, "zurg: %s\n", kit::second_choice(passed_over, *fe).c_str());
+  }
   if (!fe) {
     std::fprintf(stderr, "zurg: %s\n", kit::none_can_start(kit::frontends()).c_str());
     return 1;

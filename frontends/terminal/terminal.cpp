@@ -623,7 +623,11 @@ void TerminalHost::draw(const pc::Frame& f) {
 
 }  // namespace
 
-bool available() { return ::isatty(0) && ::isatty(1); }
+bool available(std::string& why) {
+  if (::isatty(0) && ::isatty(1)) return true;
+  why = "no terminal on standard input and output";
+  return false;
+}
 
 int run(const kit::Settings& s) {
   if (!::isatty(0) || !::isatty(1)) {
@@ -640,23 +644,33 @@ int run(const kit::Settings& s) {
     return 1;
   }
   Caps caps;
-  std::string why;
+  std::string why, instead;
   if (!load_caps(t, caps, why)) {
-    std::fprintf(stderr, "zurg: %s (a terminal emulator of today takes TERM=xterm-256color), or use --window or --headless\n",
-                 why.c_str());
-    return 1;
+    // A terminal emulator this machine has no entry for (one of today's, over ssh, say): drawn as
+    // xterm-256color, which they all take, and said once the terminal is back.
+    constexpr const char* kCommon = "xterm-256color";
+    std::string also;
+    if (!load_caps(kCommon, caps, also)) {
+      std::fprintf(stderr, "zurg: %s, nor for %s; use --window or --headless\n", why.c_str(), kCommon);
+      return 1;
+    }
+    instead = why + ": drew as " + kCommon + " (set TERM to one that infocmp knows to change that)";
   }
   if (caps.clear.empty()) caps.clear = "\x1b[H\x1b[2J";
   if (caps.plain.empty()) caps.plain = "\x1b[0m";
   // Leaving: attributes off, margins and cursor back, the main screen (or, with no alternate
   // screen, a cleared one rather than a picture under the shell's prompt).
   const std::string leave = caps.plain + caps.wrap_on + caps.show_cursor +
-                            (caps.leave_screen.empty() ? caps.clear : caps.leave_screen);
+                            (caps.leave_screen.empty() ? caps.clear : caps.leave_screen) +
+                            (caps.title_stack ? "\x1b[23;2t" : "");
   g_leave_len = std::min(leave.size(), sizeof g_leave);
   std::memcpy(g_leave, leave.data(), g_leave_len);
-  // Block characters only where the locale's character set is UTF-8.
+  // Block characters only where the locale's character set is UTF-8, and on the Linux console only
+  // the characters its fonts have.
   std::setlocale(LC_CTYPE, "");
-  const Glyphs glyphs = std::string_view(nl_langinfo(CODESET)) == "UTF-8" ? Glyphs::unicode : Glyphs::ascii;
+  const Glyphs glyphs = std::string_view(nl_langinfo(CODESET)) != "UTF-8" ? Glyphs::ascii
+                        : std::string_view(t).substr(0, 5) == "linux"    ? Glyphs::console
+                                                                          : Glyphs::unicode;
 
   if (std::string error; !kit::RealtimeHost::catch_signals({SIGTSTP, SIGCONT, SIGWINCH}, leave_terminal, error)) {
     std::fprintf(stderr, "zurg: %s\n", error.c_str());
@@ -673,6 +687,7 @@ int run(const kit::Settings& s) {
     return e;
   });
   if (!host.stdout_bytes().empty()) write_all(1, host.stdout_bytes().data(), host.stdout_bytes().size());
+  if (!instead.empty()) std::fprintf(stderr, "zurg: %s\n", instead.c_str());
   if (!e.error.empty()) std::fprintf(stderr, "zurg: %s\n", e.error.c_str());
   if (host.waiter().failures())
     std::fprintf(stderr, "zurg: %s (%u times)\n", host.waiter().failure().c_str(), host.waiter().failures());

@@ -113,12 +113,13 @@ def test():
         def key(*keys):
             subprocess.run(["xdotool", "key", *keys], env=env, check=True)
 
-        # With no frontend named and a display there, zurg opens the window.
-        p = start()
+        # With no frontend named and a display there, zurg opens the window (here at 1x, each
+        # picture pixel one window pixel; window_display_test.py checks the fractional scales).
+        p = start("--scale", "1")
         wid = poll("the window to appear", window_id)
         poll("the menu in the window", lambda: shows(wid, menu))
         first = shot(wid)
-        check((first.width, first.height) == (1280, 960), f"window is {first.width}x{first.height}, not 2x")
+        check((first.width, first.height) == (640, 480), f"window is {first.width}x{first.height}, not 1x")
         subprocess.run([XHELPER, "focus", wid], env=env, check=True)
         subprocess.run(["xdotool", "key", "Down", "Return"], env=env, check=True)
         poll("the second article in the window", lambda: shows(wid, viewer))

@@ -7,6 +7,8 @@
 // forces one or the other.
 #include "frontends/window/window.h"
 
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,12 +147,44 @@ int run(const kit::Settings& s) {
   return status;
 }
 
-bool display_available() {
+bool display_available(std::string& why) {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
-  if (!(x && *x) && !(w && *w)) return false;
-  std::string why;
-  return load_sdl(why) != nullptr;  // a display, but no SDL2 to show a window on it: the terminal
+  if (!(x && *x) && !(w && *w)) {
+    why = "no window: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
+  std::string error;
+  if (!load_sdl(error)) {
+    why = "no window: " + error;  // a display, but no SDL2 to show a window on it
+    return false;
+  }
+  if (w && *w) {
+    // A Wayland compositor listens on its socket in the runtime folder (or at the path given).
+    const char* run = std::getenv("XDG_RUNTIME_DIR");
+    const std::string path = *w == '/' ? std::string(w) : std::string(run ? run : "") + "/" + w;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
+    if (!(x && *x)) {
+      why = "no window: the Wayland display " + std::string(w) + " is not there";
+      return false;
+    }
+  }
+  // An X server that answers: asked through libX11, which SDL loads for its X11 driver anyway.
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!x11) return true;  // SDL will say what it finds
+  using Open = void* (*)(const char*);
+  using Close = int (*)(void*);
+  auto open = reinterpret_cast<Open>(::dlsym(x11, "XOpenDisplay"));
+  auto close = reinterpret_cast<Close>(::dlsym(x11, "XCloseDisplay"));
+  bool answers = true;
+  if (open && close) {
+    if (void* d = open(nullptr)) close(d);
+    else answers = false;
+  }
+  ::dlclose(x11);
+  if (!answers) why = "no window: the X display " + std::string(x) + " does not answer";
+  return answers;
 }
 
 }  // namespace window
