@@ -405,6 +405,34 @@ TEST(TerminalCells, InAsciiShowsNearestSignsAndBlockShapes) {
   EXPECT_EQ(blocks(0b0111), (term::Cell{".", f.pal[0], f.pal[9]}));  // three: the fourth on colour 9
 }
 
+// The logo's fine detail: with many colours a cell shows the mean of its pixels in two groups of
+// quadrants, not the majority; on the Linux console one colour a cell and only characters its
+// fonts have.
+TEST(TerminalCells, BlendsFineDetailAndKeepsToTheConsolesFonts) {
+  CellFixture f;
+  // Upper half: a checkerboard of colours 15 and 0; lower half all colour 6. By majority the top
+  // would be one of the two; blended it is their mean.
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) f.px[static_cast<size_t>(y * 8 + x)] = y < 8 ? ((x + y) % 2 ? 15 : 0) : 6;
+  const term::Cell blended = term::classify_cell(f.px.data(), 8, f.pal, pc::CellText{}, term::Glyphs::unicode, true);
+  const pc::u32 grey = 0x7F7F7Fu;  // (0xFF + 0x00) / 2 a channel: the fixture's colour 15 is FFFFFF
+  EXPECT_TRUE((blended == term::Cell{"\u2580", grey, f.pal[6]}) || (blended == term::Cell{"\u2584", f.pal[6], grey}))
+      << blended.text << " " << std::hex << blended.fg << " " << blended.bg;
+  const term::Cell voted = term::classify_cell(f.px.data(), 8, f.pal, pc::CellText{}, term::Glyphs::unicode, false);
+  EXPECT_FALSE(voted.fg == grey || voted.bg == grey) << "without blending the majority's colours";
+
+  const term::Cell console = term::classify_cell(f.px.data(), 8, f.pal, pc::CellText{}, term::Glyphs::console);
+  EXPECT_EQ(console.text, " ") << "no half block on the console";
+  EXPECT_EQ(console.fg, console.bg);
+  // Characters: those all the console fonts map as themselves, the others in ASCII.
+  EXPECT_EQ(term::glyph_text(0x82, term::Glyphs::console), "\u00e9");  // e acute: in every Latin font
+  EXPECT_EQ(term::glyph_text(0xDB, term::Glyphs::console), "\u2588");  // the full block
+  EXPECT_EQ(term::glyph_text(0xDF, term::Glyphs::console), "\"");      // the upper half block: not there
+  EXPECT_EQ(term::glyph_text(0x86, term::Glyphs::console), "a");       // a ring: not in Latin-2's
+  EXPECT_EQ(term::glyph_text('Q', term::Glyphs::console), "Q");
+  for (int ch = 0x20; ch < 0x7F; ++ch) EXPECT_TRUE(term::in_console_fonts(static_cast<pc::u8>(ch))) << ch;
+}
+
 TEST(TerminalColours, DepthFromNoColorColortermAndTerminfo) {
   using D = term::ColourDepth;
   struct Case {
