@@ -244,6 +244,17 @@ TEST(TerminalKeys, TextTypedAndSgrMouseReports) {
   const std::vector<std::pair<K, std::string>> want_text = {{K::text, "/"}, {K::text, "\xc3\xa9"}, {K::key, " "},
                                                             {K::key, "A"},  {K::key, "b"},         {K::key, ""}};
   EXPECT_EQ(text, want_text) << "Alt+x types no text";
+  // A character is its lead byte and the bytes it announces, however the input is cut: the
+  // stray continuation byte after it is dropped.
+  for (const size_t cut : {1u, 2u}) {
+    const std::string bytes = "\xd9\x94\x94";
+    InputParser q;
+    q.feed(bytes.substr(0, cut), 0);
+    q.feed(bytes.substr(cut), 0);
+    const auto events = q.take();
+    ASSERT_EQ(events.size(), 1u) << cut;
+    EXPECT_EQ(events[0].text, "\xd9\x94") << cut;
+  }
 
   struct Mouse {
     int button, col, row;
