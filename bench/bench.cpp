@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/system.h"
-#include "shell/prog.h"
-#include "shell/program.h"
+#include "program/prog.h"
+#include "program/program.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "hostio/files.h"
 #include "hostio/quote.h"
 #include "image_layout.h"
-#include "shell/layout.h"
-#include "shell/program.h"
+#include "program/layout.h"
+#include "program/program.h"
 
 namespace launcher {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "shell/layout.h"
-#include "shell/program.h"
+#include "program/layout.h"
+#include "program/program.h"
 
 namespace launcher {
 

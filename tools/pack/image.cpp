@@ -1,6 +1,6 @@
 #include "tools/pack/image.h"
 
-#include "shell/layout.h"
+#include "program/layout.h"
 
 namespace pack {
 

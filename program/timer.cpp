@@ -1,6 +1,6 @@
 // The replacement timer handler: the pulse of colour 15, the scroller frames on row 2, and the
 // system clock kept by passing every twelfth tick on to the handler it replaced.
-#include "shell/prog.h"
+#include "program/prog.h"
 
 namespace zurg {
 

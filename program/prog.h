@@ -4,7 +4,7 @@
 #pragma once
 
 #include "image_layout.h"
-#include "shell/layout.h"
+#include "program/layout.h"
 #include "platform/realmode.h"
 
 namespace zurg {
