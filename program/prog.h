@@ -4,6 +4,7 @@
 #pragma once
 
 #include "image_layout.h"
+#include "program/data.h"
 #include "program/layout.h"
 #include "platform/realmode.h"
 
@@ -57,8 +58,9 @@ struct Prog {
   }
 };
 
-// The records' fields, as the packer lays them out: ReaderState, what passes between the menu,
-// the viewer and saving; TimerState, the timer handler's variables beside its code.
+// The records' fields, as the packer lays them out from program/data.h: ReaderState, what
+// passes between the menu, the viewer and saving; TimerState, the timer handler's variables
+// beside its code.
 namespace reader_state = image::reader_state;
 namespace timer_state = image::timer_state;
 

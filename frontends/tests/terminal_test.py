@@ -4,7 +4,7 @@ page after Down and Enter, the terminal restored (main screen, cursor, settings)
 twice; a pane too small gets a message and the menu once it is resized; Ctrl+Z suspends and
 restores the terminal, SIGCONT brings the screen back, SIGTERM ends with status 0.
 
-usage: terminal_test.py ZURG CONTENT_DIR"""
+usage: terminal_test.py ZURG IMAGE_JSON"""
 import os
 import pathlib
 import shlex
@@ -16,7 +16,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fetest import articles, check, poll, run_main, viewer_lines  # noqa: E402
 
-ZURG, CONTENT = sys.argv[1], sys.argv[2]
+ZURG, IMAGE_JSON = sys.argv[1], sys.argv[2]
 
 
 class Tmux:
@@ -66,7 +66,7 @@ class Tmux:
 
 def test():
     tmp = pathlib.Path(tempfile.mkdtemp(prefix="zurg-terminal-"))
-    issue = articles(CONTENT)
+    issue = articles(IMAGE_JSON)
     tmux = Tmux(tmp)
 
     def menu_shown(name):
