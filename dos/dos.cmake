@@ -19,8 +19,9 @@ endif()
 set(_dos_dir ${CMAKE_CURRENT_BINARY_DIR}/dos)
 set(_dos_flags -std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
     -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector -fno-builtin -Oz
-    -nostdinc++ -Wall -Wextra -DZURG_REALMODE_NATIVE
-    -I${CMAKE_CURRENT_SOURCE_DIR}/dos/include -I${CMAKE_CURRENT_SOURCE_DIR} -I${IMAGE_DIR})
+    -nostdinc++ -Wall -Wextra
+    -I${CMAKE_CURRENT_SOURCE_DIR}/dos/include -I${CMAKE_CURRENT_SOURCE_DIR}/dos/target -I${CMAKE_CURRENT_SOURCE_DIR}
+    -I${IMAGE_DIR})
 if(ZURG_WERROR)
   list(APPEND _dos_flags -Werror)
 endif()

@@ -6,7 +6,9 @@
 #include "image_layout.h"
 #include "program/data.h"
 #include "program/layout.h"
-#include "platform/realmode.h"
+// The target's processor: the build puts platform/target (the virtual PC) or dos/target (a real
+// 386) on the include path.
+#include "realmode.h"
 
 namespace zurg {
 
