@@ -54,12 +54,12 @@ inline constexpr Field kTimerStateFields[] = {
 
 // What passes between the menu, the viewer and saving.
 inline constexpr Field kReaderStateFields[] = {
-    {"selected", 1, 0, "signed"},
-    {"menu_row", 1, 0, nullptr},
-    {"save_length", 2, 0, nullptr},
-    {"top_line", 2, 0, "signed"},
-    {"line_count", 2, 0, nullptr},
-    {"article_para", 2, 0, nullptr},
+    {"selected", 1, 0, "the menu's highlighted article and the viewer's, signed"},
+    {"menu_row", 1, 0, "the menu's row being drawn"},
+    {"save_length", 2, 0, "the bytes F1 writes: the article and its terminator"},
+    {"top_line", 2, 0, "the article's line at the window's top, signed"},
+    {"line_count", 2, 0, "the lines the article takes in the buffer, at least a window's"},
+    {"article_para", 2, 0, "the paragraph the article starts at"},
 };
 
 inline constexpr Record kTimerState{"kTimerState", "timer_state", kTimerStateFields,
@@ -89,7 +89,12 @@ struct Text {
   template <unsigned N>
   constexpr Text(const char* item_, const char (&s)[N], unsigned shown_, const char* slot_ = nullptr,
                  unsigned slot_at_ = 0, const char* slot_note_ = nullptr)
-      : item(item_), stored(s), stored_length(N - 1), shown(shown_), slot(slot_), slot_at(slot_at_),
+      : item(item_),
+        stored(s),
+        stored_length(N - 1),
+        shown(shown_),
+        slot(slot_),
+        slot_at(slot_at_),
         slot_note(slot_note_) {}
 };
 

@@ -46,7 +46,8 @@ void timer_tick(platform::RealMode& cpu, Regs& frame) {
     if (p.get8(image::kScrollerFrames + next) == '$') next = 0;
     p.set16(timer_state::frame_offset, next);
   } else {
-    if (level >= program::kPulseTop) p.set8(timer_state::delta, static_cast<u8>(-static_cast<i8>(p.get8(timer_state::delta))));
+    if (level >= program::kPulseTop)
+      p.set8(timer_state::delta, static_cast<u8>(-static_cast<i8>(p.get8(timer_state::delta))));
     cpu.out8(0x3C8, 0x3F);
     cpu.out8(0x3C9, level);
     cpu.out8(0x3C9, 0);

@@ -95,7 +95,8 @@ TEST(Export, TheImagesArticlesAsUtf8WithLfAndAnIndex) {
   const auto& articles = pack::read_content(ZURG_CONTENT_DIR).articles;
   std::string index;
   for (size_t i = 0; i < articles.size(); ++i)
-    index += std::string(program::save_name(static_cast<int>(i)).text) + "\t" + articles[i].title + "\t" + articles[i].byline + "\n";
+    index += std::string(program::save_name(static_cast<int>(i)).text) + "\t" + articles[i].title + "\t" +
+             articles[i].byline + "\n";
   EXPECT_EQ(test::read_file((dir.path() / "out" / "index.txt").string()), index);
 }
 

@@ -283,7 +283,8 @@ TEST(ReaderView, AnnouncementsFollowTheKeys) {
   EXPECT_EQ(views[0].kind, Kind::menu);
   EXPECT_EQ(views[0].selected, 0);
   ASSERT_EQ(views[0].entries.size(), static_cast<size_t>(layout::kArticles));
-  for (size_t i = 0; i < static_cast<size_t>(layout::kArticles); ++i) EXPECT_EQ(views[0].entries[i].title, articles[i].title);
+  for (size_t i = 0; i < static_cast<size_t>(layout::kArticles); ++i)
+    EXPECT_EQ(views[0].entries[i].title, articles[i].title);
   EXPECT_EQ(say(0), "Articles. " + entry(0));
   EXPECT_EQ(say(1), entry(1));
   EXPECT_EQ(say(2), entry(2));

@@ -14,10 +14,12 @@ void lay_out(Image& im, const program::Record& r) {
   std::vector<Field> fields;
   for (unsigned i = 0; i < r.count; ++i) {
     const program::Field& f = r.fields[i];
-    if (f.size != 1 && f.size != 2) throw ContentError(std::string("pack: field ") + f.name + " is neither 1 nor 2 bytes");
+    if (f.size != 1 && f.size != 2)
+      throw ContentError(std::string("pack: field ") + f.name + " is neither 1 nor 2 bytes");
     std::vector<std::uint8_t> initial;
     if (f.initial != 0) {
-      if (f.initial >> (8 * f.size)) throw ContentError(std::string("pack: field ") + f.name + " starts at a value too big for it");
+      if (f.initial >> (8 * f.size))
+        throw ContentError(std::string("pack: field ") + f.name + " starts at a value too big for it");
       for (unsigned b = 0; b < f.size; ++b) initial.push_back(static_cast<std::uint8_t>(f.initial >> (8 * b)));
     }
     fields.push_back({f.name, f.size, initial});

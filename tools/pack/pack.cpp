@@ -60,11 +60,16 @@ std::string image_json(const Content& c, const Image& im) {
   std::ostringstream j;
   j << "{\n  \"counts\": {";
   const std::pair<const char*, long> counts[] = {
-      {"articles", layout::kArticles},      {"columns", layout::kColumns},
-      {"rows", layout::kRows},              {"window_lines", layout::kWindowLines},
-      {"buffer_lines", layout::kBufferLines}, {"frames", static_cast<long>(c.frames.size())},
-      {"frame_width", layout::kFrameWidth}, {"chain_count", program::kChainCount},
-      {"fast_divisor", program::kFastDivisor}, {"pulse_start", program::kPulseStart},
+      {"articles", layout::kArticles},
+      {"columns", layout::kColumns},
+      {"rows", layout::kRows},
+      {"window_lines", layout::kWindowLines},
+      {"buffer_lines", layout::kBufferLines},
+      {"frames", static_cast<long>(c.frames.size())},
+      {"frame_width", layout::kFrameWidth},
+      {"chain_count", program::kChainCount},
+      {"fast_divisor", program::kFastDivisor},
+      {"pulse_start", program::kPulseStart},
       {"pulse_top", program::kPulseTop},
   };
   for (size_t i = 0; i < std::size(counts); ++i)
