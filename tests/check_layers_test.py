@@ -30,6 +30,9 @@ CASES = [
     ("a host through the launcher's header",
      {"frontends/app/run_reader.h": '#include "pc/host.h"\n#include "program/prog.h"\n'},
      ["frontends/terminal/terminal.cpp: compiles program/prog.h (through frontends/app/run_reader.h -> program/prog.h)"]),
+    ("a new host's folder, with no rule of its own yet", {"frontends/braille/host.cpp": '#include "platform/system.h"\n'},
+     ["frontends/braille/host.cpp:1: includes platform/system.h, which frontends/braille/ may not use",
+      "frontends/braille/host.cpp: compiles platform/system.h"]),
     ("a folder with no floor", {"extra/x.cpp": '#include "pc/types.h"\n'},
      ["extra/x.cpp:1: this folder has no floor"]),
 ]

@@ -35,7 +35,9 @@ GENERATED = {
 }
 
 HOST_INTERFACE = ["pc/host.h", "pc/frame.h", "pc/keys.h", "pc/types.h"]
-HOSTS = ["frontends/common/", "frontends/headless/", "frontends/terminal/", "frontends/window/", "frontends/web/"]
+# Every folder of frontends/ but the launcher and the tests is a host (common/ is the hosts' kit):
+# a new host's folder is checked as soon as it is there.
+NOT_HOSTS = {"app", "tests"}
 
 # What the sources under each folder may include: folders (ending in /), single headers, or ""
 # for everything. The longest folder that holds a source decides.
@@ -51,8 +53,6 @@ RULES = {
     "bench/": [""],
     "frontends/tests/": [""],
 }
-for host in HOSTS:
-    RULES[host] = [host, "frontends/common/", "frontends/app/", "hostio/"] + HOST_INTERFACE
 
 # Single includes kept on purpose, each with its reason.
 EXCEPTIONS = {
@@ -85,9 +85,15 @@ def sources(root):
                 yield rel + f
 
 
-def floor_of(path):
+def hosts(root):
+    top = os.path.join(root, "frontends")
+    names = sorted(d for d in os.listdir(top) if os.path.isdir(os.path.join(top, d))) if os.path.isdir(top) else []
+    return ["frontends/" + d + "/" for d in names if d not in NOT_HOSTS]
+
+
+def floor_of(rules, path):
     best = None
-    for folder in RULES:
+    for folder in rules:
         if path.startswith(folder) and (best is None or len(folder) > len(best)):
             best = folder
     return best
@@ -103,13 +109,17 @@ def resolve(root, src, name):
     return os.path.normpath(name).replace(os.sep, "/")
 
 
-def allowed(src, target):
+def allowed(rules, src, target):
     if (src, target) in EXCEPTIONS:
         return True
-    return any(a == "" or target == a or (a.endswith("/") and target.startswith(a)) for a in RULES[floor_of(src)])
+    return any(a == "" or target == a or (a.endswith("/") and target.startswith(a)) for a in rules[floor_of(rules, src)])
 
 
 def check(root):
+    host_folders = hosts(root)
+    rules = dict(RULES)
+    for host in host_folders:
+        rules[host] = [host, "frontends/common/", "frontends/app/", "hostio/"] + HOST_INTERFACE
     files = list(sources(root))
     includes = {}
     problems = []
@@ -121,14 +131,14 @@ def check(root):
             line = text.count("\n", 0, m.start()) + 1
             target = resolve(root, src, m.group(1))
             includes[src].append((target, line))
-            if floor_of(src) is None:
+            if floor_of(rules, src) is None:
                 problems.append(f"{src}:{line}: this folder has no floor in tools/check_layers.py")
-            elif not allowed(src, target):
-                problems.append(f"{src}:{line}: includes {target}, which {floor_of(src)} may not use")
+            elif not allowed(rules, src, target):
+                problems.append(f"{src}:{line}: includes {target}, which {floor_of(rules, src)} may not use")
 
     # Hosts, through every chain of includes: the first forbidden header each source reaches.
     for src in files:
-        if not any(src.startswith(h) for h in HOSTS):
+        if not any(src.startswith(h) for h in host_folders):
             continue
         seen, stack = {src}, [(src, [src])]
         while stack:
