@@ -127,8 +127,9 @@ def articles(image_json):
     return issue(image_json)["articles"]
 
 
-def viewer_lines(text, count=20):
-    """The article's first `count` lines as the viewer lays them out: 80 columns, CR dropped."""
+def viewer_lines(text, count=20, columns=80):
+    """The article's first `count` lines as the viewer lays them out: `columns` wide, CR dropped.
+    The defaults are the viewer's window and the screen (issue()["counts"]: window_lines, columns)."""
     lines, line = [], ""
     for ch in text:
         if ch == "\n":
@@ -136,7 +137,7 @@ def viewer_lines(text, count=20):
             line = ""
         elif ch != "\r":
             line += ch
-            if len(line) == 80:
+            if len(line) == columns:
                 lines.append(line)
                 line = ""
         if len(lines) >= count:

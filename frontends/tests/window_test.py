@@ -148,7 +148,7 @@ def test():
         key("Escape")
         poll("the menu again", lambda: shows(wid, back))
         key("ctrl+shift+c")
-        listed = poll("the list on the clipboard", lambda: (clipboard() or "").count("\n") == 10 and clipboard())
+        listed = poll("the list on the clipboard", lambda: (clipboard() or "").count("\n") == len(issue) and clipboard())
         for line, a in zip(listed.split("\n"), issue):
             check(line.startswith(a["title"]) and line.endswith(a["byline"]), f"the list's line {line!r}")
 
