@@ -157,6 +157,28 @@ inline constexpr Text kTexts[] = {
     {"kSaveFailedBlank", kSaveFailedBlankText, kSaveFailedLength},
 };
 
+// ---- What the declaration must keep to --------------------------------------------------
+// Checked where it is compiled, so that a wrong field or text stops every build at once.
+constexpr bool well_formed(const Record& r) {
+  for (unsigned i = 0; i < r.count; ++i) {
+    const Field& f = r.fields[i];
+    if ((f.size != 1 && f.size != 2) || (f.initial >> (8 * f.size)) != 0) return false;
+  }
+  return true;
+}
+constexpr bool well_formed(const Text& t) {
+  return (t.shown == kPrinted || t.shown <= t.stored_length) && (!t.slot || t.slot_at < t.stored_length);
+}
+constexpr bool all_well_formed() {
+  for (const Record* r : kRecords)
+    if (!well_formed(*r)) return false;
+  for (const Text& t : kTexts)
+    if (!well_formed(t)) return false;
+  return true;
+}
+static_assert(all_well_formed(), "every field is 1 or 2 bytes and holds its value at load; every text shows at most "
+                                 "what it stores, and its slot lies inside it");
+
 // ---- The stack ------------------------------------------------------------------------------
 // The foreground's stack, between the tables and the articles.
 inline constexpr unsigned kStackBytes = 1024;

@@ -13,15 +13,10 @@ void lay_out(Image& im, const program::Record& r) {
   im.mark(r.item);
   std::vector<Field> fields;
   for (unsigned i = 0; i < r.count; ++i) {
-    const program::Field& f = r.fields[i];
-    if (f.size != 1 && f.size != 2)
-      throw ContentError(std::string("pack: field ") + f.name + " is neither 1 nor 2 bytes");
+    const program::Field& f = r.fields[i];  // 1 or 2 bytes, its value fitting (program/data.h checks)
     std::vector<std::uint8_t> initial;
-    if (f.initial != 0) {
-      if (f.initial >> (8 * f.size))
-        throw ContentError(std::string("pack: field ") + f.name + " starts at a value too big for it");
+    if (f.initial != 0)
       for (unsigned b = 0; b < f.size; ++b) initial.push_back(static_cast<std::uint8_t>(f.initial >> (8 * b)));
-    }
     fields.push_back({f.name, f.size, initial});
   }
   im.record(r.space, fields);
@@ -35,10 +30,8 @@ void lay_out(Image& im, const program::Text& t) {
   } else {
     im.text(t.item, stored, t.shown);
   }
-  if (t.slot) {
-    if (t.slot_at >= t.stored_length) throw ContentError(std::string("pack: ") + t.item + "'s slot lies outside it");
+  if (t.slot)
     im.names.push_back({"", t.slot, im.here() - t.stored_length + t.slot_at, t.slot_note ? t.slot_note : ""});
-  }
 }
 
 }  // namespace
