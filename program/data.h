@@ -176,8 +176,9 @@ constexpr bool all_well_formed() {
     if (!well_formed(t)) return false;
   return true;
 }
-static_assert(all_well_formed(), "every field is 1 or 2 bytes and holds its value at load; every text shows at most "
-                                 "what it stores, and its slot lies inside it");
+static_assert(all_well_formed(),
+              "every field is 1 or 2 bytes and holds its value at load; every text shows at most "
+              "what it stores, and its slot lies inside it");
 
 // ---- The stack ------------------------------------------------------------------------------
 // The foreground's stack, between the tables and the articles.
