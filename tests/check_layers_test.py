@@ -44,12 +44,7 @@ def problems_in(files):
             os.makedirs(os.path.join(root, os.path.dirname(name)), exist_ok=True)
             with open(os.path.join(root, name), "w") as f:
                 f.write(text)
-        saved = check_layers.TODAY_FRONTEND_OFFENDERS
-        check_layers.TODAY_FRONTEND_OFFENDERS = set()  # the real tree's list means nothing here
-        try:
-            return check_layers.check(root)
-        finally:
-            check_layers.TODAY_FRONTEND_OFFENDERS = saved
+        return check_layers.check(root)
 
 
 def main():

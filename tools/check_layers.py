@@ -59,19 +59,10 @@ EXCEPTIONS = {
     # The reader as an executable for the virtual PC's DOS loader: its image, relocations and
     # native entry points, handed to platform::Dos.
     ("program/program.h", "platform/dos.h"),
-    # The launcher's main dispatches to each host.
-    ("frontends/app/main.cpp", "frontends/headless/headless.h"),
 }
 
 # Headers a host may not compile, through any chain of includes.
 HOST_FORBIDDEN = ("platform/", "program/")
-
-# Today's hosts reach the platform services through the launcher's run_reader.h, which exposes
-# platform::System. The launcher's frontend kit takes that include away; these edges are then
-# removed from this list, which must end empty.
-TODAY_FRONTEND_OFFENDERS = {
-    ("frontends/app/run_reader.h", "platform/system.h"),
-}
 
 
 def sources(root):
@@ -144,7 +135,7 @@ def check(root):
         while stack:
             at, chain = stack.pop()
             for target, line in includes.get(at, []):
-                if (at, target) in TODAY_FRONTEND_OFFENDERS or target in seen:
+                if target in seen:
                     continue
                 seen.add(target)
                 if target.startswith(HOST_FORBIDDEN):
@@ -152,10 +143,6 @@ def check(root):
                     continue
                 stack.append((target, chain + [target]))
 
-    # An allow-listed edge that no longer exists is taken off the list.
-    for at, target in sorted(TODAY_FRONTEND_OFFENDERS):
-        if at in includes and all(t != target for t, _ in includes[at]):
-            problems.append(f"{at}: no longer includes {target}: take it off TODAY_FRONTEND_OFFENDERS")
     return problems
 
 
