@@ -1,6 +1,6 @@
 #include "tools/pack/content_source.h"
 
-#include "shell/layout.h"
+#include "program/layout.h"
 
 #include <algorithm>
 #include <fstream>
