@@ -119,7 +119,7 @@ def articles(content_dir):
     out = []
     for n in range(10):
         (path,) = sorted(pathlib.Path(content_dir, "articles").glob(f"{n}-*.txt"))
-        lines = path.read_text(encoding="ascii").split("\n")
+        lines = path.read_text(encoding="utf-8").split("\n")
         head = {}
         for line in lines[:4]:
             key, _, value = line.rstrip("\r").partition(": ")
