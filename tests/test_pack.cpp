@@ -67,10 +67,8 @@ TEST(Pack, DrawingCharactersBecomeTheirPcBytes) {
   write(d.path() / "articles" / "2-x.txt",
         article_text("A title long enough", "a\u2554\u2550\u2557\u2591\u2592\u2593\u2502\u253C\u2588\u2580\n" + full_row + "\n"));
   const pack::Content c = pack::read_content(d.path());
-  std::vector<std::uint8_t> want{'a', 0xC9, 0xCD, 0xBB, 0xB0, 0xB1, 0xB2, 0xB3, 0xC5, 0xDB, 0xDF, '\r', '\n'};
-  want.insert(want.end(), 78, 0xCD);
-  want.insert(want.end(), {'\r', '\n'});
-  EXPECT_EQ(c.articles[2].bytes, want);
+  const std::string want = "a\xC9\xCD\xBB\xB0\xB1\xB2\xB3\xC5\xDB\xDF\r\n" + std::string(78, '\xCD') + "\r\n";
+  EXPECT_EQ(std::string(c.articles[2].bytes.begin(), c.articles[2].bytes.end()), want);
   EXPECT_EQ(c.articles[2].lines, 3);
 }
 
