@@ -35,7 +35,8 @@ TEST(Content, TenArticlesOfTheIssuesLengths) {
         col = 0;
       } else if (b != '\n') {
         ++col;
-        ASSERT_TRUE(b >= 0x20 && b <= 0x7E);
+        // Printable ASCII, or the shades, box drawing and blocks (B0h-DFh) the font draws as shapes.
+        ASSERT_TRUE((b >= 0x20 && b <= 0x7E) || (b >= 0xB0 && b <= 0xDF)) << int(b);
       }
     }
     EXPECT_GE(a.title.size(), 17u);
