@@ -58,7 +58,7 @@ def cut(path):
         if i == len(lines):
             raise SystemExit(f"{path}:{first}: {name} has no line '--8<-- end of {name}'")
         found.append({"name": name, "article": os.path.basename(path), "line": first + 1, "note": note,
-                      "text": "\n".join(body).strip("\n") + "\n"})
+                      "text": "\n".join(body).rstrip("\n") + "\n"})
         i += 1
     return found
 
@@ -228,8 +228,9 @@ def check_asm(out):
                 print(f"{where}: {e}")
                 bad += 1
                 continue
+        at = (lambda n: f"line {item['line'] + n - 1}") if not into else (lambda n: f"line {n} with {into.group(2)}")
         for clash in case_clashes(text):
-            print(f"{where}: " + " and ".join(f"'{s}' (line {n})" for s, n in clash) +
+            print(f"{where}: " + " and ".join(f"'{s}' ({at(n)})" for s, n in clash) +
                   " are one symbol to an assembler that ignores case")
             bad += 1
         cpu = re.search(r"\b([234])86\b", item["note"])
@@ -248,7 +249,7 @@ def check_asm(out):
             shift = len(prelude.split("\n")) - 1
             for msg in r.stderr.strip().split("\n"):
                 m = re.match(r".*?:(\d+): (.*)", msg)
-                print(f"{where}, its line {int(m.group(1)) - shift}: {m.group(2)}" if m else f"{where}: {msg}")
+                print(f"{where}, {at(int(m.group(1)) - shift)}: {m.group(2)}" if m else f"{where}: {msg}")
             bad += 1
         else:
             print(f"{where}: assembles ({os.path.getsize(obj)} bytes, {fmt})")

@@ -54,6 +54,7 @@ struct FarBytes {
 using Handler = void (*)(void);
 inline Handler vectors[256] = {};
 inline bool interrupts_enabled = true;
+inline void (*on_vec_set)(int number) = nullptr;  // for a test that follows the order of the hooks
 
 }  // namespace m16
 
@@ -66,6 +67,9 @@ inline m16::U8 getport(m16::U16 port) { return m16::U8(m16::bus->in(static_cast<
 inline m16::FarBytes FARPTR(m16::U16 segment, m16::U16 offset) { return {segment, offset}; }
 
 inline m16::Handler vec_get(m16::S16 n) { return m16::vectors[n.v & 0xFF]; }
-inline void vec_set(m16::S16 n, m16::Handler h) { m16::vectors[n.v & 0xFF] = h; }
+inline void vec_set(m16::S16 n, m16::Handler h) {
+  m16::vectors[n.v & 0xFF] = h;
+  if (m16::on_vec_set) m16::on_vec_set(static_cast<int>(n.v & 0xFF));
+}
 inline void cpu_cli() { m16::interrupts_enabled = false; }
 inline void cpu_sti() { m16::interrupts_enabled = true; }
