@@ -99,7 +99,9 @@ void expect_line(const VgaBus& bus, int x0, int y0, int x1, int y1, int colour) 
   int prev = INT_MIN;
   for (auto& [k, across] : at) {
     EXPECT_EQ(across.size(), 1u) << name << ": " << across.size() << " dots at " << k;
-    if (prev != INT_MIN) EXPECT_LE(std::abs(across[0] - prev), 1) << name << ": a jump at " << k;
+    if (prev != INT_MIN) {
+      EXPECT_LE(std::abs(across[0] - prev), 1) << name << ": a jump at " << k;
+    }
     prev = across[0];
   }
 }
