@@ -276,13 +276,21 @@ def check_c16(out, shim):
     return bad
 
 
+def need(program, package):
+    import shutil
+    if not shutil.which(program):
+        raise SystemExit(f"{program} is not installed (Debian package {package}, in tools/packages.txt)")
+
+
 def main(argv):
     if len(argv) >= 3 and argv[0] == "extract":
         extract(argv[1], argv[2], argv[3:])
         return 0
     if len(argv) == 2 and argv[0] == "asm":
+        need("nasm", "nasm")
         return 1 if check_asm(argv[1]) else 0
     if len(argv) == 3 and argv[0] == "c16":
+        need("clang-14", "clang-14")
         return 1 if check_c16(argv[1], argv[2]) else 0
     print(__doc__, file=sys.stderr)
     return 2
