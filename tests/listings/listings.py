@@ -125,9 +125,30 @@ def model_code(code):
     return NUMBER.sub(number, code)
 
 
+ESCAPES = {"n": 10, "t": 9, "r": 13, "0": 0, "\\": 92, "'": 39, '"': 34}
+
+
+def char_constant(token):
+    """A character constant is an int in C: 'A' is 65 of type int."""
+    body = token[1:-1]
+    if len(body) == 1:
+        return f"m16::S16({ord(body)})"
+    if len(body) == 2 and body[0] == "\\" and body[1] in ESCAPES:
+        return f"m16::S16({ESCAPES[body[1]]})"
+    raise ValueError(f"character constant {token} is not one the model knows")
+
+
 def model(text):
     parts = SKIP.split(text)
-    return "".join(p if i % 2 else model_code(p) for i, p in enumerate(parts))
+    out = []
+    for i, p in enumerate(parts):
+        if i % 2 == 0:
+            out.append(model_code(p))
+        elif p.startswith("'"):
+            out.append(char_constant(p))
+        else:
+            out.append(p)
+    return "".join(out)
 
 
 # ---- extract ----------------------------------------------------------------------------------------
