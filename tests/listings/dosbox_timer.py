@@ -4,8 +4,9 @@ handler in it, assembled from the listings as printed, in an independent PC emul
 dosbox) under a virtual X server. Keys go to the emulator's window with xdotool; ticks.com writes
 the BIOS tick count to a file before and after each. Checked:
   - each program runs until a key is pressed and returns to DOS (the batch file goes on);
-  - while it runs, at 218 Hz, the system clock keeps to the wall time within 5%: the handler
-    passes on one tick in every 65536 timer clocks, no more, no fewer;
+  - while it runs, the system clock keeps to the wall time within 5%: the handler passes on one
+    tick in every 65536 timer clocks, no more, no fewer (the rate of 218 Hz the program sets is
+    not measured itself: a handler that passed on every tick would run the clock 12 times fast);
   - afterwards the clock still keeps time: the timer is back at 18.2 Hz and INT 08h at the BIOS.
 
 usage: dosbox_timer.py CUT_DIR TICKS_COM
@@ -93,7 +94,7 @@ def main():
             subprocess.run(["xdotool", "key", "--window", win, "space"], env=env, check=True, stderr=subprocess.DEVNULL)
 
         poll("the first tick count", lambda: ticks(1) is not None, timeout=20)
-        for n, what in ((2, "TIMER.COM at 218 Hz"), (3, "LONGTICK.COM at 218 Hz"), (4, "DOS after both")):
+        for n, what in ((2, "TIMER.COM"), (3, "LONGTICK.COM"), (4, "DOS after both")):
             started = time.monotonic()
             time.sleep(RUN_SECONDS if n < 4 else RUN_SECONDS / 2)
             key()
