@@ -7,7 +7,7 @@
 #include <deque>
 
 #include "frontends/common/cp437.h"
-#include "shell/layout.h"
+#include "program/layout.h"
 
 namespace launcher {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frontends/app/reader_view.h"
-#include "shell/layout.h"
+#include "program/layout.h"
 
 namespace launcher {
 
