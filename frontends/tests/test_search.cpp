@@ -69,16 +69,21 @@ namespace {
 // from the menu and brought to the top; the screen shows it in the marked cells.
 TEST(SearchPrompt, FindsAWordBringsItsLineUpAndMarksIt) {
   const auto& articles = launcher::shown_articles();
-  const std::string& source = articles[4].lines[40];
-  // The line's longest word.
-  std::string word, w;
-  for (const char ch : source + " ") {
-    if (std::isalpha(static_cast<unsigned char>(ch))) w += ch;
-    else {
-      if (w.size() > word.size()) word = w;
-      w.clear();
+  // The longest word of the first line from line 40 on that has one of four letters or more.
+  std::string word;
+  int source_line = 40;
+  for (; word.size() < 4 && source_line < static_cast<int>(articles[4].lines.size()); ++source_line) {
+    std::string w;
+    word.clear();
+    for (const char ch : articles[4].lines[static_cast<size_t>(source_line)] + " ") {
+      if (std::isalpha(static_cast<unsigned char>(ch))) w += ch;
+      else {
+        if (w.size() > word.size()) word = w;
+        w.clear();
+      }
     }
   }
+  --source_line;
   ASSERT_GE(word.size(), 4u);
   std::string typed;
   for (const char ch : word) typed += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -120,7 +125,7 @@ TEST(SearchPrompt, FindsAWordBringsItsLineUpAndMarksIt) {
   pc.run();
   ASSERT_TRUE(arrived);
   EXPECT_EQ(selected, 4);
-  EXPECT_LE(top, 40);
+  EXPECT_LE(top, source_line);
   EXPECT_EQ(shown_at_mark.size(), word.size());
   for (size_t i = 0; i < word.size() && i < shown_at_mark.size(); ++i)
     EXPECT_EQ(std::tolower(static_cast<unsigned char>(shown_at_mark[i])), std::tolower(static_cast<unsigned char>(word[i])));
