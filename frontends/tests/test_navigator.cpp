@@ -97,6 +97,33 @@ TEST(Navigator, ReachesEachTargetWithTheFewestKeys) {
   }
 }
 
+// What the screen shows is read back as the place the program's own variables hold: every page
+// of every article (a line off the page grid too), and the menu's highlight, so that no glyph the
+// screen cannot tell apart and no line laid out otherwise than the formatter does goes unseen.
+TEST(Navigator, ReadsEveryPageOfEveryArticleOffTheScreen) {
+  const Navigator nav;
+  test::Pc pc;
+  int checked = 0;
+  auto expect_here = [&](test::Pc& p, Place want) {
+    const Place got = nav.where(frontend::read_view(p.sys.machine.console().frame()));
+    EXPECT_EQ(got, want) << "article " << want.article << " top " << want.top;
+    ++checked;
+  };
+  for (int a = 0; a < 10; ++a) {
+    pc.then([&, a](test::Pc& p) { expect_here(p, {Place::Kind::menu, a, 0}); });
+    pc.key("Enter");
+    const int pages = (line_count(a) - 20) / 20 + 1;
+    for (int k = 0; k <= pages; ++k) {
+      pc.then([&, a](test::Pc& p) { expect_here(p, {Place::Kind::article, a, p.top_line()}); });
+      pc.key(k == 0 ? "Down" : "PgDn");
+    }
+    pc.then([&, a](test::Pc& p) { expect_here(p, {Place::Kind::article, a, p.top_line()}); });
+    pc.keys("Esc Down");
+  }
+  pc.run();
+  EXPECT_GT(checked, 100);
+}
+
 TEST(Navigator, ReadsTheTargetsOfLinks) {
   struct Case {
     const char* text;
