@@ -81,7 +81,8 @@ std::string Navigator::seen_as(const std::string& cp437) const {
 
 std::string Navigator::seen_as_utf8(const std::string& utf8) const {
   std::string bytes;
-  for (const char32_t c : decode_utf8(utf8).value_or(U"")) bytes += static_cast<char>(frontend::cp437_byte(c).value_or(0xFF));
+  for (const char32_t c : decode_utf8(utf8).value_or(U""))
+    bytes += static_cast<char>(frontend::cp437_byte(c).value_or(0xFF));
   return seen_as(bytes);
 }
 
@@ -194,9 +195,7 @@ std::vector<pc::KeyToken> Navigator::route(const Place& from, const Place& to) c
   return out;
 }
 
-void Navigator::go(const Place& to) {
-  goal_ = to;
-}
+void Navigator::go(const Place& to) { goal_ = to; }
 
 void Navigator::scroll(int lines) {
   Place p = goal_ ? *goal_ : in_flight_ ? expected_ : seen_;

@@ -33,17 +33,17 @@ TEST(Search, FindsAsShownThroughTheArticlesAndRoundAgain) {
     std::optional<Match> want;
   };
   const Case kCases[] = {
-      {"hello", {0, 0, -1, 0}, Match{0, 0, 0, 5}},   // the top line itself counts at first
-      {"HeLLo", {0, 0, 0, 5}, Match{0, 2, 2, 5}},    // the next, either case
-      {"hello", {0, 2, 2, 5}, Match{0, 0, 0, 5}},    // round again past the last article
+      {"hello", {0, 0, -1, 0}, Match{0, 0, 0, 5}},      // the top line itself counts at first
+      {"HeLLo", {0, 0, 0, 5}, Match{0, 2, 2, 5}},       // the next, either case
+      {"hello", {0, 2, 2, 5}, Match{0, 0, 0, 5}},       // round again past the last article
       {"caf\u00e9", {1, 0, -1, 0}, Match{2, 0, 0, 4}},  // typed Unicode against the PC's bytes
       {"CAF\u00c9", {2, 0, 0, 4}, Match{2, 0, 5, 4}},
-      {"\u03c3 s", {0, 0, -1, 0}, Match{2, 1, 0, 3}},   // small sigma finds the capital
-      {"world", {0, 0, 6, 5}, Match{0, 0, 6, 5}},    // the only match: found again, round
-      {"here", {2, 1, -1, 0}, Match{1, 0, 8, 4}},    // from the last article on to the second
+      {"\u03c3 s", {0, 0, -1, 0}, Match{2, 1, 0, 3}},  // small sigma finds the capital
+      {"world", {0, 0, 6, 5}, Match{0, 0, 6, 5}},      // the only match: found again, round
+      {"here", {2, 1, -1, 0}, Match{1, 0, 8, 4}},      // from the last article on to the second
       {"zebra", {0, 0, -1, 0}, std::nullopt},
       {"", {0, 0, -1, 0}, std::nullopt},
-      {"\xff", {0, 0, -1, 0}, std::nullopt},         // not UTF-8
+      {"\xff", {0, 0, -1, 0}, std::nullopt},  // not UTF-8
       {"hello world and more", {0, 0, -1, 0}, std::nullopt},
   };
   for (const auto& c : kCases) EXPECT_EQ(s.next(c.query, c.after), c.want) << c.query;
@@ -128,7 +128,8 @@ TEST(SearchPrompt, FindsAWordBringsItsLineUpAndMarksIt) {
   EXPECT_LE(top, source_line);
   EXPECT_EQ(shown_at_mark.size(), word.size());
   for (size_t i = 0; i < word.size() && i < shown_at_mark.size(); ++i)
-    EXPECT_EQ(std::tolower(static_cast<unsigned char>(shown_at_mark[i])), std::tolower(static_cast<unsigned char>(word[i])));
+    EXPECT_EQ(std::tolower(static_cast<unsigned char>(shown_at_mark[i])),
+              std::tolower(static_cast<unsigned char>(word[i])));
   EXPECT_NE(line_after.find(", line " + std::to_string(top + 1)), std::string::npos) << line_after;
 
   prompt.type("zqxjv", o);
