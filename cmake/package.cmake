@@ -72,3 +72,19 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
+
+# With the tests: NEWS.md must name the version being built (a build of another version stops),
+# and the AppStream file must pass appstreamcli where it is installed (tools/setup packages
+# package); lintian checks the package itself in tools/check-package.
+if(ZURG_BUILD_TESTS)
+  add_test(NAME package.news_names_the_version
+           COMMAND ${CMAKE_COMMAND} -DNEWS=${CMAKE_CURRENT_SOURCE_DIR}/NEWS.md -DVERSION=0.0.1 -DDATE=${ZURG_DATE}
+                   -DMAINTAINER=${ZURG_MAINTAINER} -DMETAINFO_IN=${ZURG_PACKAGING_DIR}/zurg.metainfo.xml.in
+                   -DOUT=${CMAKE_CURRENT_BINARY_DIR}/package-test -P ${ZURG_PACKAGING_DIR}/release_notes.cmake)
+  set_tests_properties(package.news_names_the_version PROPERTIES
+                       PASS_REGULAR_EXPRESSION "the newest release is ${ZURG_VERSION} \\(${ZURG_DATE}\\), but")
+  find_program(ZURG_APPSTREAMCLI appstreamcli)
+  if(ZURG_APPSTREAMCLI)
+    add_test(NAME package.appstream_file_is_valid COMMAND ${ZURG_APPSTREAMCLI} validate --no-net --pedantic ${ZURG_METAINFO})
+  endif()
+endif()
