@@ -4,8 +4,8 @@
 #
 # What it adds to `cmake --install` (and so to the package): the licences as Debian's copyright
 # file, the changelog made from NEWS.md, and the AppStream file. The package's binary is stripped
-# and its man page compressed (packaging/compress_man.cmake); its dependencies are those of the
-# shared libraries the binary links (dpkg-shlibdeps). SDL2 is loaded only when a window opens, so
+# of its symbols and notes and its man page compressed (packaging/staging.cmake); its dependencies
+# are those of the shared libraries the binary links (dpkg-shlibdeps). SDL2 is loaded only when a window opens, so
 # it is recommended, not required: without it zurg reads in the terminal and headless.
 
 set(ZURG_PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
@@ -19,6 +19,8 @@ file(READ ${CMAKE_CURRENT_SOURCE_DIR}/content/LICENSE ZURG_CONTENT_LICENSE_TEXT)
 string(STRIP "${ZURG_LICENSE_TEXT}" ZURG_LICENSE_TEXT)
 string(STRIP "${ZURG_CONTENT_LICENSE_TEXT}" ZURG_CONTENT_LICENSE_TEXT)
 configure_file(${ZURG_PACKAGING_DIR}/copyright.in ${ZURG_PACKAGE_OUT}/copyright @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+                                                               ${CMAKE_CURRENT_SOURCE_DIR}/content/LICENSE)
 
 # The changelog and the AppStream file, from NEWS.md each time it changes.
 set(ZURG_METAINFO ${ZURG_PACKAGE_OUT}/org.example.zurg.metainfo.xml)
@@ -43,7 +45,7 @@ install(FILES ${ZURG_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 find_program(ZURG_SHLIBDEPS dpkg-shlibdeps)
 find_program(ZURG_FILE file)
 if(NOT ZURG_SHLIBDEPS OR NOT ZURG_FILE)
-  message(STATUS "zurg: the package target needs dpkg-shlibdeps and file (`tools/setup packages package`)")
+  message(STATUS "zurg: the Debian package (not needed to read) needs dpkg-dev and file: `tools/setup package`")
 endif()
 
 # Hardened as Debian builds its own programs: checked buffer functions where optimising (not in
