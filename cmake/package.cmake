@@ -5,8 +5,9 @@
 # What it adds to `cmake --install` (and so to the package): the licences as Debian's copyright
 # file, the changelog made from NEWS.md, and the AppStream file. The package's binary is stripped
 # of its symbols and notes and its man page compressed (packaging/staging.cmake); its dependencies
-# are those of the shared libraries the binary links (dpkg-shlibdeps). SDL2 is loaded only when a window opens, so
-# it is recommended, not required: without it zurg reads in the terminal and headless.
+# are those of the shared libraries the binary links (dpkg-shlibdeps). SDL2 is loaded only when a
+# window opens, so it is recommended, not required: without it zurg reads in the terminal and
+# headless.
 
 set(ZURG_PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(ZURG_PACKAGE_OUT ${CMAKE_CURRENT_BINARY_DIR}/generated/package)
