@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -113,12 +114,18 @@ TEST(Content, FontHasBlanksAndTheRegularShapes) {
   }
 }
 
-TEST(Content, LogoIsColourFiveOnColourZero) {
+// The logo is shaded: a ramp of at least three colours besides the black, and colour 15, which
+// the timer pulses from dark to bright, only as a glint of a few pixels.
+TEST(Content, LogoIsShadedWithAGlintOfThePulsingColour) {
   const auto& logo = content().logo;
-  std::set<pc::u8> colours(logo.begin(), logo.end());
-  EXPECT_EQ(colours, (std::set<pc::u8>{0, 5}));
-  const auto lit = std::count(logo.begin(), logo.end(), 5);
-  EXPECT_GT(lit, 136 * 50 / 6);  // the name is drawn large
+  std::map<pc::u8, long> count;
+  for (auto c : logo) ++count[c];
+  count.erase(0);
+  EXPECT_GE(count.size(), 3u);
+  long lit = 0;
+  for (const auto& [colour, n] : count) lit += n;
+  EXPECT_GT(lit, 136 * 50 / 4);  // the name is drawn large
+  EXPECT_LE(count[15], lit / 50);
 }
 
 TEST(Content, ExitScreenIsTwentyTwoBlankRowsInWhiteOnBlack) {

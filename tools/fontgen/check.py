@@ -5,7 +5,8 @@
 
 Reads the files by the same rules as the build and a few more of the content's own (the fixed
 scroller frames, blank glyphs, the regular shapes matching tools/fontgen/regular.py, letters
-keeping the top and bottom rows free, only colours 0 and 5 in the logo). Prints one line per
+keeping the top and bottom rows free, a logo shaded in three colours or more with colour 15 kept
+for a glint). Prints one line per
 problem, "file:line: what", and exits with status 1 if there was any.
 """
 import os
@@ -107,17 +108,23 @@ def check_logo(path):
     rows = lines_of(path)
     if len(rows) != 50:
         problem(path, rows[-1][0] if rows else 1, f"the logo has {len(rows)} rows, not 50")
-    lit = 0
+    counts = {}
     for n, line in rows:
         if len(line) != 136:
             problem(path, n, f"a logo row has {len(line)} pixels, not 136")
         for ch in line:
-            if ch not in ".5":
-                problem(path, n, f"pixel '{ch}': the logo uses only colour 0 ('.') and colour 5")
+            if ch not in ".123456789ABCDEF":
+                problem(path, n, f"pixel '{ch}' is not '.' or a colour 1-F")
                 break
-        lit += line.count("5")
+            counts[ch] = counts.get(ch, 0) + 1
+    lit = sum(v for k, v in counts.items() if k != ".")
     if rows and lit < 136 * 50 // 4:
         problem(path, rows[0][0], f"only {lit} pixels lit: the name should fill the logo well")
+    if rows and len(set(counts) - {"."}) < 3:
+        problem(path, rows[0][0], "the logo is shaded in fewer than three colours")
+    # colour 15 pulses with the timer: a glint of a few pixels, not a part of the letters
+    if rows and counts.get("F", 0) > lit // 50:
+        problem(path, rows[0][0], f"{counts['F']} pixels of colour 15, which pulses: keep it for a glint")
 
 
 FIXED_FRAMES = {0: "     ZuRG       ", 4: "     ZuRG       ", 7: "     ZuRG       ",
