@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Checks the issue's font, logo, scroller and exit screen, and the ROM character set.
 
-    python3 tools/fontgen/check.py          (from the top of the tree)
+    python3 tools/fontgen/check.py [CONTENT_DIR]     (CONTENT_DIR: content/ by default)
 
 Reads the files by the same rules as the build and a few more of the content's own (the fixed
 scroller frames, blank glyphs, the regular shapes matching tools/fontgen/regular.py, letters
-keeping the top and bottom rows free, a logo shaded in three colours or more with colour 15 kept
+keeping the top and bottom rows free, the pairs of letters a reader could mistake for each other
+kept apart by a few pixels, a logo shaded in three colours or more with colour 15 kept
 for a glint). Prints one line per
 problem, "file:line: what", and exits with status 1 if there was any.
 """
@@ -42,7 +43,12 @@ def lines_of(path):
     return out
 
 
-def check_font(path):
+CONFUSABLE = ["0O", "0D", "DO", "OQ", "1l", "1I", "lI", "I|", "l|", "5S", "2Z", "8B", "B3", "G6", "S$",
+              "gq", "rn", "hn", "ce", "co", "ao", "uv", "vy", "i!", "'`"]
+CONFUSABLE_MIN = 4
+
+
+def check_font(path, confusable=True):
     glyphs, at, code, rows, header_line = {}, {}, -1, [], 0
     entries = lines_of(path)
 
@@ -92,6 +98,14 @@ def check_font(path):
         if key in seen:
             problem(path, at[c], f"glyph {c:02X} looks the same as glyph {seen[key]:02X}")
         seen[key] = c
+    # Shapes a reader could take for each other differ (in the issue's font; the machine's own
+    # character set is as plain as such sets are) in at least CONFUSABLE_MIN pixels.
+    for pair in CONFUSABLE if confusable else []:
+        a, b = (ord(ch) for ch in pair)
+        diff = sum(x != y for ra, rb in zip(glyphs[a], glyphs[b]) for x, y in zip(ra, rb))
+        if diff < CONFUSABLE_MIN:
+            problem(path, at[b], f"glyph {b:02X} differs from {a:02X} in {diff} pixels, fewer than {CONFUSABLE_MIN}: "
+                                 f"{pair[0]!r} and {pair[1]!r} are easily confused")
     # Letters, digits, accented letters and Greek keep the top row and the bottom row free
     # so that lines of text never touch.
     text_codes = list(range(0x21, 0x7F)) + list(range(0x80, 0xB0)) + list(range(0xE0, 0xF0))
@@ -207,11 +221,12 @@ def check_exit_screen(path):
 
 
 def main():
-    check_font("content/font.txt")
-    check_font("platform/rom_font.txt")
-    check_logo("content/logo.txt")
-    check_scroller("content/scroller.txt")
-    check_exit_screen("content/exit_screen.txt")
+    content = sys.argv[1] if len(sys.argv) > 1 else "content"
+    check_font(os.path.join(content, "font.txt"))
+    check_font("platform/rom_font.txt", confusable=False)
+    check_logo(os.path.join(content, "logo.txt"))
+    check_scroller(os.path.join(content, "scroller.txt"))
+    check_exit_screen(os.path.join(content, "exit_screen.txt"))
     for p in problems:
         print(p)
     if problems:
