@@ -62,7 +62,7 @@ TEST(TimerHandler, TickByTickAgainstTheModel) {
     for (pc::u64 i = 0; i < done; ++i) model.tick();
     const pc::u32 bios_before = bios0 - static_cast<pc::u32>(model.chains);
     std::vector<int> frame_ticks;
-    for (pc::u64 n = done + 1; n <= done + 26 * 126 + 20; ++n) {
+    for (pc::u64 n = done + 1; n <= done + image::kFrameCount * 126 + 20; ++n) {
       m.wait_until(start + n * kTick);
       model.tick();
       if (model.level == 0) frame_ticks.push_back(static_cast<int>(n));
@@ -79,12 +79,12 @@ TEST(TimerHandler, TickByTickAgainstTheModel) {
       ASSERT_EQ(p.sys.bios.ticks(), bios_before + static_cast<pc::u32>(model.chains)) << n;
     }
     // Frames on ticks 5, 131, 257, ...; never on a chaining tick.
-    ASSERT_GE(frame_ticks.size(), 26u);
+    ASSERT_GE(frame_ticks.size(), static_cast<size_t>(image::kFrameCount));
     for (size_t i = 0; i < frame_ticks.size(); ++i) {
       EXPECT_EQ(frame_ticks[i], 5 + 126 * static_cast<int>(i));
       EXPECT_NE(frame_ticks[i] % 12, 0);
     }
-    // 26 frames later the sequence is back at frame 0, and the scroller shows the last frame drawn.
+    // A whole round of frames later the scroller shows the last frame drawn.
     EXPECT_EQ(p.text_at(2, 51, 16), frame_text((model.frame + image::kFrameCount - 1) % image::kFrameCount));
     const std::string shown = frame_text((model.frame + image::kFrameCount - 1) % image::kFrameCount);
     const int lit = static_cast<int>(shown.find_first_not_of(' '));

@@ -141,10 +141,9 @@ def check_logo(path):
         problem(path, rows[0][0], f"{counts['F']} pixels of colour 15, which pulses: keep it for a glint")
 
 
-FIXED_FRAMES = {0: "     ZuRG       ", 4: "     ZuRG       ", 7: "     ZuRG       ",
-                13: "     ZuRG       ", 19: "     ZuRG       ", 22: "     ZuRG       ",
-                8: "    greetz      ", 14: "   respects     ", 20: "    hates       ",
-                23: "    thanks      ", 24: "     loyal      ", 25: "   consumers    "}
+NAME_FRAME = "     ZuRG       "
+HEADS = ["    greetz      ", "   respects     ", "    hates       "]
+CLOSING = ["    thanks      ", "     loyal      ", "   consumers    "]
 
 
 def barred(path, n, line, width, what):
@@ -171,13 +170,29 @@ def check_scroller(path):
         if v.strip() == "":
             problem(path, n, "an empty frame")
         frames.append((n, v))
-    if len(frames) != 26:
-        problem(path, rows[-1][0] if rows else 1, f"{len(frames)} frames, not 26")
+    if not frames:
+        problem(path, rows[-1][0] if rows else 1, "no frames")
         return
-    for i, want in FIXED_FRAMES.items():
-        n, v = frames[i]
-        if v != want:
-            problem(path, n, f"frame {i} must be {want!r}")
+    if frames[0][1] != NAME_FRAME:
+        problem(path, frames[0][0], f"the first frame must be the name, {NAME_FRAME!r}")
+    # the runs between the name frames: two to five frames each, each starting differently
+    runs, run = {}, []
+    for n, v in frames[1:] + [(None, NAME_FRAME)]:
+        if v != NAME_FRAME:
+            run.append((n, v))
+            continue
+        if run and not 2 <= len(run) <= 5:
+            problem(path, run[0][0], f"a run of {len(run)} frames between the name frames, not 2 to 5")
+        if run and run[0][1] in runs:
+            problem(path, run[0][0], f"a second run starts with {run[0][1]!r}")
+        if run:
+            runs[run[0][1]] = run
+        run = []
+    for head in HEADS:
+        if head not in runs:
+            problem(path, frames[-1][0], f"no run starts with {head!r}")
+    if [v for _, v in frames[-3:]] != CLOSING:
+        problem(path, frames[-1][0], "the last three frames must be " + ", ".join(repr(v) for v in CLOSING))
 
 
 def check_exit_screen(path):
