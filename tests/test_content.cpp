@@ -139,11 +139,37 @@ TEST(Content, LogoIsShadedWithAGlintOfThePulsingColour) {
   EXPECT_LE(count[15], lit / 50);
 }
 
-TEST(Content, ExitScreenIsTwentyTwoBlankRowsInWhiteOnBlack) {
-  const auto& e = content().exit_screen;
+// The goodbye: the name in block characters, more than one colour and none blinking, credits
+// for every writer of the issue, and numbers that are the issue's own.
+TEST(Content, ExitScreenSaysGoodbyeWithTheCrewAndTheBoard) {
+  const auto& c = content();
+  const auto& e = c.exit_screen;
+  std::string text;
+  std::set<pc::u8> attrs;
+  int blocks = 0;
   for (size_t i = 0; i < e.size(); i += 2) {
-    ASSERT_EQ(e[i], ' ') << i;
-    ASSERT_EQ(e[i + 1], 0x0F) << i;
+    text.push_back(static_cast<char>(e[i]));
+    attrs.insert(e[i + 1]);
+    blocks += e[i] >= 0xDB && e[i] <= 0xDF;
+    EXPECT_EQ(e[i + 1] & 0x80, 0) << "cell " << i / 2 << " blinks";
+  }
+  EXPECT_GE(blocks, 60);
+  EXPECT_GE(attrs.size(), 3u);
+  EXPECT_GE(std::count_if(text.begin(), text.end(), [](char ch) { return ch != ' '; }), 80 * 22 / 5);
+  std::string articles;
+  for (const auto& a : c.articles) {
+    articles.append(a.bytes.begin(), a.bytes.end());
+    // "by Handle / Group": the handle is credited
+    const std::string handle = a.byline.substr(3, a.byline.find(" / ") - 3);
+    EXPECT_NE(text.find(handle), std::string::npos) << a.byline << " is not in the credits";
+  }
+  // Every number of five digits or more (phone numbers) is one the issue gives.
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = std::min(text.find_first_not_of("0123456789", i), text.size()) - i;
+    if (n >= 5) {
+      EXPECT_NE(articles.find(text.substr(i, n)), std::string::npos) << text.substr(i, n);
+    }
+    i += n ? n : 1;
   }
 }
 

@@ -24,15 +24,15 @@ def problem(path, line, what):
     problems.append(f"{path}:{line}: {what}")
 
 
-def lines_of(path):
+def lines_of(path, encoding="ascii"):
     """[(line number, text)] without comment and blank lines."""
     with open(os.path.join(ROOT, path), "rb") as f:
         data = f.read()
     try:
-        text = data.decode("ascii")
+        text = data.decode(encoding)
     except UnicodeDecodeError:
-        problem(path, 1, "holds bytes that are not ASCII")
-        text = data.decode("ascii", "replace")
+        problem(path, 1, "holds bytes that are not ASCII" if encoding == "ascii" else f"is not {encoding}")
+        text = data.decode(encoding, "replace")
     if "\r" in text:
         problem(path, 1, "has CR line ends; the files are kept with LF")
     out = []
@@ -146,15 +146,19 @@ HEADS = ["    greetz      ", "   respects     ", "    hates       "]
 CLOSING = ["    thanks      ", "     loyal      ", "   consumers    "]
 
 
-def barred(path, n, line, width, what):
+# The PC's shades, box drawing and blocks, B0h-DFh in its character set, as Unicode.
+SHAPES = "".join(bytes([b]).decode("cp437") for b in range(0xB0, 0xE0))
+
+
+def barred(path, n, line, width, what, shapes=False):
     if len(line) < 2 or line[0] != "|" or line[-1] != "|":
         problem(path, n, f"{what} must be written between two | bars")
         return None
     v = line[1:-1]
     if len(v) != width:
         problem(path, n, f"{what} has {len(v)} characters, not {width}")
-    if any(not (" " <= c <= "~") for c in v):
-        problem(path, n, f"{what} holds a character that is not printable ASCII")
+    if any(not (" " <= c <= "~" or (shapes and c in SHAPES)) for c in v):
+        problem(path, n, f"{what} holds a character that is not printable ASCII" + (" or a drawing character" if shapes else ""))
     return v
 
 
@@ -196,7 +200,7 @@ def check_scroller(path):
 
 
 def check_exit_screen(path):
-    rows = lines_of(path)
+    rows = lines_of(path, "utf-8")
     legend, section, text, attrs = {}, "legend", [], []
     for n, line in rows:
         if line == "text:":
@@ -214,7 +218,7 @@ def check_exit_screen(path):
             except ValueError:
                 problem(path, n, "the attribute is not two hex digits")
             continue
-        v = barred(path, n, line, 80, f"an exit screen {section} row")
+        v = barred(path, n, line, 80, f"an exit screen {section} row", shapes=section == "text")
         if v is None:
             continue
         (text if section == "text" else attrs).append((n, v))
@@ -226,13 +230,19 @@ def check_exit_screen(path):
             if k not in legend:
                 problem(path, n, f"attribute key '{k}' has no legend line")
                 break
-    # This issue's screen: every cell a space in white on black.
-    for n, v in text:
-        if v != " " * 80:
-            problem(path, n, "this issue's exit screen is all spaces")
-    for n, v in attrs:
-        if any(legend.get(k) != 0x0F for k in v):
-            problem(path, n, "this issue's exit screen is attribute 0F throughout")
+    # The goodbye: a screen well filled, the name in block art, more than one colour, and no
+    # blinking (the top bit of a background).
+    cells = sum(ch != " " for _, v in text for ch in v)
+    if text and cells < 80 * 22 // 5:
+        problem(path, text[0][0], f"only {cells} cells drawn: the exit screen is nearly blank")
+    if text and sum(ch in SHAPES[0x2B:] for _, v in text for ch in v) < 60:
+        problem(path, text[0][0], "the exit screen has no name in block art")
+    used = {legend.get(k) for _, v in attrs for k in v}
+    if attrs and len(used) < 3:
+        problem(path, attrs[0][0], "the exit screen is in fewer than three colours")
+    for k, a in legend.items():
+        if a & 0x80:
+            problem(path, rows[0][0], f"attribute {a:02X} (key '{k}') blinks")
 
 
 def main():
