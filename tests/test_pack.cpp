@@ -42,10 +42,11 @@ void make_content(const fs::path& dir) {
   std::string frames;
   for (int i = 0; i < 26; ++i) frames += "|     ZuRG       |\n";
   write(dir / "scroller.txt", frames);
+  // appended piece by piece: g++ 12 takes "|" + std::string(...) here for an overlapping copy (-Wrestrict)
   std::string exit = "attr . 0F\ntext:\n";
-  for (int i = 0; i < 22; ++i) exit += "|" + std::string(80, ' ') + "|\n";
+  for (int i = 0; i < 22; ++i) exit.append("|").append(80, ' ').append("|\n");
   exit += "attrs:\n";
-  for (int i = 0; i < 22; ++i) exit += "|" + std::string(80, '.') + "|\n";
+  for (int i = 0; i < 22; ++i) exit.append("|").append(80, '.').append("|\n");
   write(dir / "exit_screen.txt", exit);
 }
 
@@ -133,10 +134,9 @@ TEST(Pack, DefectsAreReportedWithFileAndLine) {
 TEST(Pack, ExitScreenRowsHoldDrawingCharactersInUtf8) {
   test::TempDir d;
   make_content(d.path());
-  std::string exit = "attr . 0F\ntext:\n|\xE2\x96\x88\xE2\x96\x80\xE2\x94\x80\xE2\x95\x90" + std::string(76, ' ') + "|\n";
-  for (int i = 1; i < 22; ++i) exit += "|" + std::string(80, ' ') + "|\n";
-  exit += "attrs:\n";
-  for (int i = 0; i < 22; ++i) exit += "|" + std::string(80, '.') + "|\n";
+  // the first four cells of the first text row
+  std::string exit = test::read_file(d.path() / "exit_screen.txt");
+  exit.replace(exit.find("text:\n|") + 7, 4, "\xE2\x96\x88\xE2\x96\x80\xE2\x94\x80\xE2\x95\x90");
   write(d.path() / "exit_screen.txt", exit);
   const auto e = pack::read_content(d.path()).exit_screen;
   EXPECT_EQ((std::vector<pc::u8>{e[0], e[2], e[4], e[6], e[8]}), (std::vector<pc::u8>{0xDB, 0xDF, 0xC4, 0xCD, ' '}));
