@@ -4,9 +4,10 @@ menu as the headless run draws it, the second article after Down and Enter, save
 on F12 and tells it in the title, tells a saved article there too (the picture unchanged),
 copies the visible text to the clipboard, goes full screen and back by itself, asks to be no
 smaller than the picture and scales it down smoothly when it is, ends with status 0 when it is
-closed or sent SIGTERM, and ends at a second SIGTERM when its display server is frozen.
+closed, 143 at SIGTERM and 130 at SIGINT, and ends at a second SIGTERM when its display server
+is frozen.
 
-usage: window_test.py ZURG XHELPER CONTENT_DIR"""
+usage: window_test.py ZURG XHELPER IMAGE_JSON"""
 import os
 import pathlib
 import signal
@@ -18,7 +19,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fetest import Failure, articles, check, poll, pulsing_pixels, read_png, read_ppm, run_main, start_xvfb, viewer_lines  # noqa: E402
 
-ZURG, XHELPER, CONTENT = sys.argv[1], sys.argv[2], sys.argv[3]
+ZURG, XHELPER, IMAGE_JSON = sys.argv[1], sys.argv[2], sys.argv[3]
 TITLE = "ZuRG issue 2"
 # The scroller's cells (row 2, columns 51-66) pulse and move with time: left out of comparisons.
 SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)
@@ -142,7 +143,7 @@ def test():
         poll("the title back after a few seconds", lambda: title(wid) == TITLE, timeout=8)
 
         # Ctrl+Shift+C: the 20 visible lines, then in the menu the list, as UTF-8 text.
-        issue = articles(CONTENT)
+        issue = articles(IMAGE_JSON)
         key("ctrl+shift+c")
         want = "".join(ln.rstrip() + "\n" for ln in viewer_lines(issue[1]["text"]))
         got = poll("the article's lines on the clipboard", lambda: clipboard())
@@ -151,7 +152,7 @@ def test():
         key("Escape")
         poll("the menu again", lambda: shows(wid, back))
         key("ctrl+shift+c")
-        listed = poll("the list on the clipboard", lambda: (clipboard() or "").count("\n") == 10 and clipboard())
+        listed = poll("the list on the clipboard", lambda: (clipboard() or "").count("\n") == len(issue) and clipboard())
         for line, a in zip(listed.split("\n"), issue):
             check(line.startswith(a["title"]) and line.endswith(a["byline"]), f"the list's line {line!r}")
 
@@ -190,10 +191,16 @@ def test():
         poll("the picture at half size, each pixel the average of four",
              lambda: reduced_mismatches(shot(wid), menu) == 0)
 
-        # SIGTERM: status 0 too.
+        # SIGTERM and SIGINT: the machine switched off, then 128 + the signal, as shells expect.
         p.send_signal(signal.SIGTERM)
         rc = p.wait(timeout=5)
-        check(rc == 0, f"SIGTERM gave status {rc}")
+        check(rc == 143, f"SIGTERM gave status {rc}")
+        p = start("--window", "--scale", "1")
+        wid = poll("the window for SIGINT", window_id)
+        poll("the menu before SIGINT", lambda: shows(wid, menu))
+        p.send_signal(signal.SIGINT)
+        rc = p.wait(timeout=5)
+        check(rc == 130, f"SIGINT gave status {rc}")
 
         # A frozen display server: the window is stuck talking to it, and the first SIGTERM cannot
         # be acted on; the second ends the process at once.

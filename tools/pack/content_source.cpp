@@ -1,6 +1,6 @@
 #include "tools/pack/content_source.h"
 
-#include "shell/layout.h"
+#include "program/layout.h"
 
 #include <algorithm>
 #include <fstream>
@@ -147,20 +147,28 @@ Article read_article(const fs::path& p, const std::string& shown) {
   a.byline_field = barred(f, 3, v[3], layout::kFieldWidth, "byline_field");
   if (strip_cr(f.text[4]) != "---") fail(shown, 5, "expected the line \"---\" after the header");
 
-  // The text: every line ends in CR LF in the image; bytes 20h-7Eh only.
+  // The text: every line ends in CR LF in the image; printable ASCII and the drawing characters
+  // only, each one column of the screen.
   for (size_t i = 5; i < f.text.size(); ++i) {
     std::string s = strip_cr(f.text[i]);
-    for (size_t c = 0; c < s.size(); ++c) {
+    size_t columns = 0;
+    for (size_t c = 0; c < s.size(); ++columns) {
       const unsigned char b = static_cast<unsigned char>(s[c]);
-      if (b < 0x20 || b > 0x7E) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "column %zu: byte %02Xh is not allowed (printable ASCII 20h-7Eh only)", c + 1, b);
+      if (b >= 0x20 && b <= 0x7E) {
+        a.bytes.push_back(b);
+        ++c;
+      } else if (const std::uint8_t shape = take_shape(s, c)) {
+        a.bytes.push_back(shape);
+      } else {
+        char buf[128];
+        std::snprintf(buf, sizeof buf,
+                      "column %zu: byte %02Xh is not allowed (printable ASCII, or a box, block or shade character in UTF-8)",
+                      columns + 1, b);
         fail(shown, i + 1, buf);
       }
-      a.bytes.push_back(b);
     }
-    if (s.size() > kLineMax)
-      fail(shown, i + 1, "the line has " + std::to_string(s.size()) + " characters, at most " + std::to_string(kLineMax));
+    if (columns > kLineMax)
+      fail(shown, i + 1, "the line has " + std::to_string(columns) + " characters, at most " + std::to_string(kLineMax));
     const bool last = (i + 1 == f.text.size());
     // read_lines drops the final line end; a file ending with a newline yields no empty last line
     // to mark it, so every line read here except a final unterminated one had a line end.
