@@ -3,12 +3,13 @@
 
     python3 tools/fontgen/check.py [CONTENT_DIR]     (CONTENT_DIR: content/ by default)
 
-Reads the files by the same rules as the build and a few more of the content's own (the fixed
-scroller frames, blank glyphs, the regular shapes matching tools/fontgen/regular.py, letters
-keeping the top and bottom rows free, the pairs of letters a reader could mistake for each other
-kept apart by a few pixels, a logo shaded in three colours or more with colour 15 kept
-for a glint). Prints one line per
-problem, "file:line: what", and exits with status 1 if there was any.
+Reads the files by the same rules as the build and a few more of the content's own (the
+scroller's runs between the name and its fixed frames, blank glyphs, the regular shapes matching
+tools/fontgen/regular.py, letters keeping the top and bottom rows free, the pairs of letters a
+reader could mistake for each other kept apart by a few pixels, a logo shaded in three colours or
+more with colour 15 kept for a glint, an exit screen well filled, with the name in block
+characters, in three colours or more and none blinking). Prints one line per problem,
+"file:line: what", and exits with status 1 if there was any.
 """
 import os
 import sys
