@@ -32,9 +32,9 @@ constexpr const char* kOptionsUsage =
     "                       Down Left Right Home End PgUp PgDn Ins Del Tab Space Backspace a-z\n"
     "                       0-9 Kp0-Kp9, optionally Shift+, Ctrl+ or Alt+), wait:MS, shot:FILE.png,\n"
     "                       state:FILE.json, click:ROW,COL (a click on that cell, 0-29 and\n"
-    "                       0-79) and wheel:N (N notches of the wheel, positive towards the end)\n"
-    "  --keys-file FILE     the same tokens from a regular file of at most 4 MiB; lines\n"
-    "                       whose first non-blank character is # are comments\n"
+    "                       0-79) and wheel:N (N notches of the wheel, positive towards the end);\n"
+    "                       a # after white space starts a comment to the end of the line\n"
+    "  --keys-file FILE     the same tokens from a regular file of at most 4 MiB\n"
     "  --state FILE         write the machine state as JSON at the very end\n"
     "\n"
     "the articles as text:\n"
@@ -210,13 +210,10 @@ int main(int argc, char** argv) {
       }
       switch (o) {
         case kKeys:
-          if (have_keys) throw Usage("--keys and --keys-file given more than once");
-          s.keys_text = v;
-          have_keys = true;
-          break;
         case kKeysFile:
-          if (have_keys) throw Usage("--keys and --keys-file given more than once");
-          s.keys_file = v;
+          if (have_keys) throw Usage("two key scripts given: one --keys or one --keys-file");
+          if (o == kKeys) s.keys_text = v;
+          else s.keys_file = v;
           have_keys = true;
           break;
         case kState:
