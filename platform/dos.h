@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "platform/realmode.h"
+#include "platform/target/realmode.h"
 
 namespace platform {
 

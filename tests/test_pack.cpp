@@ -42,10 +42,11 @@ void make_content(const fs::path& dir) {
   std::string frames;
   for (int i = 0; i < 26; ++i) frames += "|     ZuRG       |\n";
   write(dir / "scroller.txt", frames);
+  // appended piece by piece: g++ 12 takes "|" + std::string(...) here for an overlapping copy (-Wrestrict)
   std::string exit = "attr . 0F\ntext:\n";
-  for (int i = 0; i < 22; ++i) exit += "|" + std::string(80, ' ') + "|\n";
+  for (int i = 0; i < 22; ++i) exit.append("|").append(80, ' ').append("|\n");
   exit += "attrs:\n";
-  for (int i = 0; i < 22; ++i) exit += "|" + std::string(80, '.') + "|\n";
+  for (int i = 0; i < 22; ++i) exit.append("|").append(80, '.').append("|\n");
   write(dir / "exit_screen.txt", exit);
 }
 
@@ -56,6 +57,20 @@ TEST(Pack, ASmallValidContentFolderPacks) {
   EXPECT_EQ(c.articles.size(), 10u);
   EXPECT_EQ(c.articles[0].bytes, (std::vector<std::uint8_t>{'H', 'e', 'l', 'l', 'o', '.', '\r', '\n'}));
   EXPECT_EQ(c.articles[0].lines, 2);
+}
+
+// Box, block and shade characters, written in UTF-8, become their one PC byte and take one column.
+TEST(Pack, DrawingCharactersBecomeTheirPcBytes) {
+  test::TempDir d;
+  make_content(d.path());
+  std::string full_row;
+  for (int i = 0; i < 78; ++i) full_row += "\u2550";
+  write(d.path() / "articles" / "2-x.txt",
+        article_text("A title long enough", "a\u2554\u2550\u2557\u2591\u2592\u2593\u2502\u253C\u2588\u2580\n" + full_row + "\n"));
+  const pack::Content c = pack::read_content(d.path());
+  const std::string want = "a\xC9\xCD\xBB\xB0\xB1\xB2\xB3\xC5\xDB\xDF\r\n" + std::string(78, '\xCD') + "\r\n";
+  EXPECT_EQ(std::string(c.articles[2].bytes.begin(), c.articles[2].bytes.end()), want);
+  EXPECT_EQ(c.articles[2].lines, 3);
 }
 
 TEST(Pack, DefectsAreReportedWithFileAndLine) {
@@ -79,6 +94,15 @@ TEST(Pack, DefectsAreReportedWithFileAndLine) {
       {"articles/3-x.txt", article_text("A title long enough", "ok\nbad\ttab\n"), "content/articles/3-x.txt:7:", "09h"},
       {"articles/3-x.txt", article_text("A title long enough", "caf\xe9\n"), "content/articles/3-x.txt:6:", "E9h"},
       {"articles/3-x.txt", article_text("A title long enough", "lone\rcr\n"), "content/articles/3-x.txt:6:", "0Dh"},
+      // UTF-8 for a character that is not a box, block or shade; a black square; a cut-off box character.
+      {"articles/3-x.txt", article_text("A title long enough", "ok\ncaf\u00e9\n"), "content/articles/3-x.txt:7:", "column 4: byte C3h"},
+      {"articles/3-x.txt", article_text("A title long enough", "\u2550\u25A0\n"), "content/articles/3-x.txt:6:", "column 2: byte E2h"},
+      {"articles/3-x.txt", article_text("A title long enough", "\u2550\xe2\x95\n"), "content/articles/3-x.txt:6:", "column 2: byte E2h"},
+      {"articles/3-x.txt", article_text("A title long enough", [] {
+         std::string s;
+         for (int i = 0; i < 79; ++i) s += "\u2588";
+         return s + "\n";
+       }()), "content/articles/3-x.txt:6:", "79 characters, at most 78"},
       {"articles/3-x.txt", article_text("A title long enough", long_article), "content/articles/3-x.txt:", "800"},
       {"articles/3-x.txt", article_text("A title long enough", huge_article), "content/articles/3-x.txt:", "65,536"},
       {"articles/3-x.txt", article_text("Costs $5 a copy"), "content/articles/3-x.txt:1:", "$"},
@@ -109,6 +133,9 @@ TEST(Pack, DefectsAreReportedWithFileAndLine) {
       {"logo.txt", std::string(135, '.') + "G\n", "content/logo.txt:1:", "above 15"},
       {"exit_screen.txt", "attr . 0F\ntext:\n|" + std::string(80, ' ') + "|\nattrs:\n", "content/exit_screen.txt:", "22 rows of 80"},
       {"exit_screen.txt", "attr . 0F\ntext:\n|" + std::string(79, ' ') + "|\n", "content/exit_screen.txt:3:", "80"},
+      // a UTF-8 letter that is not one of the drawing characters, in 80 cells
+      {"exit_screen.txt", "attr . 0F\ntext:\n|caf\xC3\xA9" + std::string(76, ' ') + "|\n", "content/exit_screen.txt:3:",
+       "neither printable ASCII nor"},
   };
   for (const auto& c : kCases) {
     test::TempDir d;
@@ -123,6 +150,19 @@ TEST(Pack, DefectsAreReportedWithFileAndLine) {
       EXPECT_NE(msg.find(c.says), std::string::npos) << msg;
     }
   }
+}
+
+// The exit screen's text rows take the PC's drawing characters in UTF-8, one cell each, and store
+// their CP437 bytes.
+TEST(Pack, ExitScreenRowsHoldDrawingCharactersInUtf8) {
+  test::TempDir d;
+  make_content(d.path());
+  // the first four cells of the first text row
+  std::string exit = test::read_file(d.path() / "exit_screen.txt");
+  exit.replace(exit.find("text:\n|") + 7, 4, "\xE2\x96\x88\xE2\x96\x80\xE2\x94\x80\xE2\x95\x90");
+  write(d.path() / "exit_screen.txt", exit);
+  const auto e = pack::read_content(d.path()).exit_screen;
+  EXPECT_EQ((std::vector<pc::u8>{e[0], e[2], e[4], e[6], e[8]}), (std::vector<pc::u8>{0xDB, 0xDF, 0xC4, 0xCD, ' '}));
 }
 
 TEST(Pack, TheBuildToolStopsWithTheMessage) {

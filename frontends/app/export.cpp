@@ -9,18 +9,19 @@
 
 #include "frontends/common/cp437.h"
 #include "hostio/files.h"
-#include "platform/system.h"
-#include "shell/prog.h"
 #include "hostio/quote.h"
 #include "image_layout.h"
-#include "shell/layout.h"
-#include "shell/program.h"
+#include "platform/system.h"
+#include "program/data.h"
+#include "program/layout.h"
+#include "program/prog.h"
+#include "program/program.h"
 
 namespace launcher {
 
 namespace {
 
-std::string file_name(int i) { return "zurg02_" + std::to_string(i) + ".txt"; }
+std::string file_name(int i) { return program::save_name(i).text; }
 
 // An article's bytes up to its terminator as text: CR LF (the DOS line end) becomes LF; a CR on
 // its own, which the reader shows as a blank cell, a space.
@@ -112,6 +113,12 @@ std::span<const pc::u8> reader_font() { return zurg::reader_executable().image.s
 const std::vector<ShownArticle>& shown_articles() {
   static const std::vector<ShownArticle> articles = shown_articles(zurg::reader_executable().image);
   return articles;
+}
+
+bool is_article_file(std::string_view name) {
+  for (int i = 0; i < layout::kArticles; ++i)
+    if (name == file_name(i)) return true;
+  return false;
 }
 
 int export_articles(const std::string& dir, bool force, std::FILE* out, std::FILE* err) {

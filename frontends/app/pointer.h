@@ -10,24 +10,19 @@
 // word under it names ("ESCape" Esc, "ENTER" Enter, "f1" F1, "up" Up, "down" Down, "cursor
 // keys" Page Down); a word that names none takes the key named nearest before it in its phrase.
 //
-// Positions are in the machine's screen pixels (640x480, fractions allowed), so that gestures
-// mean the same at every size the host shows the screen at.
+// Positions are in the machine's screen pixels (frontends/common/pointer_event.h), so that
+// gestures mean the same at every size the host shows the screen at.
 #pragma once
 
 #include <optional>
 
 #include "frontends/app/navigator.h"
+#include "frontends/common/pointer_event.h"
 #include "pc/frame.h"
 
 namespace launcher {
 
-struct PointerEvent {
-  enum class Kind { press, move, release, cancel, wheel };
-  Kind kind = Kind::press;
-  double x = 0, y = 0;  // machine pixels
-  double ms = 0;        // the host's clock, for the speed of a flick
-  int notches = 0;      // wheel: positive towards the end of the text
-};
+using PointerEvent = kit::PointerEvent;
 
 class PointerMapping {
  public:
@@ -46,8 +41,8 @@ class PointerMapping {
  private:
   enum class Axis { undecided, vertical, horizontal };
   static constexpr double kCellH = pc::Frame::kCellH;
-  static constexpr double kSwipePx = 64;         // a tenth of the screen's width
-  static constexpr double kFlingPxPerMs = 0.8;   // at release, over the last kFlingWindowMs
+  static constexpr double kSwipePx = 64;        // a tenth of the screen's width
+  static constexpr double kFlingPxPerMs = 0.8;  // at release, over the last kFlingWindowMs
   static constexpr double kFlingWindowMs = 100;
 
   std::optional<pc::KeyToken> tap(double x, double y, const pc::Frame& f, Navigator& nav);

@@ -8,7 +8,7 @@
 
 #include "hostio/files.h"
 #include "hostio/quote.h"
-#include "shell/layout.h"
+#include "program/layout.h"
 
 namespace launcher {
 

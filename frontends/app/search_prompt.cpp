@@ -1,6 +1,6 @@
 #include "frontends/app/search_prompt.h"
 
-#include "shell/layout.h"
+#include "program/layout.h"
 
 namespace launcher {
 

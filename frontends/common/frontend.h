@@ -35,6 +35,11 @@ struct Settings {
   bool still = false;  // terminal: no scroller and no pulse
   int scale = 0;       // window: whole multiples up to this only; 0: as large as fits
   bool crt = false;    // window: --filter crt, the scanlines
+  // Window and terminal: where the reader opens, as --open gave it ("N" or "N:L", checked by the
+  // launcher), or --resume: where it was left. The terminal takes the mouse unless --no-mouse.
+  std::optional<std::string> open;
+  bool resume = false;
+  bool mouse = true;
   // The headless run's key script: its text (--keys) or the file holding it (--keys-file), and
   // where the state goes at the end (--state).
   std::string keys_text;

@@ -48,16 +48,7 @@ std::string current_folder() {
   return shown_folder(buf, home ? home : "");
 }
 
-bool article_file(std::string_view name) {
-  constexpr std::string_view head = "zurg02_", tail = ".txt";
-  if (name.size() <= head.size() + tail.size() || name.substr(0, head.size()) != head ||
-      name.substr(name.size() - tail.size()) != tail)
-    return false;
-  const std::string_view digits = name.substr(head.size(), name.size() - head.size() - tail.size());
-  return digits.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-SaveWatch::SaveWatch(const char* folder) {
+SaveWatch::SaveWatch(bool (*saved)(std::string_view), const char* folder) : saved_(saved) {
   fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd_ >= 0 && ::inotify_add_watch(fd_, folder, IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
     ::close(fd_);
@@ -78,7 +69,7 @@ std::vector<std::string> SaveWatch::take() {
     if (got <= 0) return out;
     for (ssize_t at = 0; at < got;) {
       const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-      if (e->len && article_file(e->name)) out.emplace_back(e->name);
+      if (e->len && saved_(e->name)) out.emplace_back(e->name);
       at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
     }
   }

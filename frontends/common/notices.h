@@ -46,13 +46,11 @@ std::string saved_in(std::string_view name, std::string_view folder, std::string
 // The current directory as shown_folder() gives it, with $HOME.
 std::string current_folder();
 
-// The name of an article the reader saves: zurg02_N.txt.
-bool article_file(std::string_view name);
-
-// Files written in a folder (inotify): the articles the reader saved there, as they are closed.
+// Files written in a folder (inotify): those `saved` names as the reader's (the articles it saves),
+// as they are closed.
 class SaveWatch {
  public:
-  explicit SaveWatch(const char* folder = ".");
+  explicit SaveWatch(bool (*saved)(std::string_view name), const char* folder = ".");
   ~SaveWatch();
   SaveWatch(const SaveWatch&) = delete;
   SaveWatch& operator=(const SaveWatch&) = delete;
@@ -62,6 +60,7 @@ class SaveWatch {
   std::vector<std::string> take();
 
  private:
+  bool (*saved_)(std::string_view);
   int fd_ = -1;
 };
 

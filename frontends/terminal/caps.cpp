@@ -43,6 +43,7 @@ bool load_caps(const char* term_name, Caps& caps, std::string& error) {
     caps.title_stack = true;
   }
   if (caps.title_end.empty()) caps.title_start.clear();
+  caps.mouse = !terminfo::string_cap("kmous").empty();
   const int colours = terminfo::number_cap("colors");
   const bool usable = !terminfo::string_cap("setaf").empty() && !terminfo::string_cap("setab").empty();
   caps.colours = usable && colours > 0 ? std::min(colours, 256) : 0;

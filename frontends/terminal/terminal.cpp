@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/app/guide.h"
 #include "frontends/app/reader_view.h"
 #include "frontends/app/run_reader.h"
 #include "frontends/common/cp437.h"
@@ -49,6 +50,14 @@ constexpr int kCols = 80, kRows = 30;
 constexpr int kPulseColour = 15, kHighlightColour = 3;
 constexpr pc::u32 kSteadyWhite = 0xFFFFFF;
 
+// The mouse as xterm reports it: presses and releases (1000), drags (1002), in the SGR form
+// (1006) that has no limit on the column.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+// The overlay's colours: yellow on blue, as the window's.
+constexpr pc::u32 kBoxInk = 0xFFFF55, kBoxPaper = 0x0000AA;
+
 // ---- What the signal handlers need: the terminal's saved state --------------------------------
 
 int g_in = 0, g_out = 1;
@@ -56,6 +65,7 @@ termios g_saved{};
 volatile std::sig_atomic_t g_active = 0;  // the terminal is in our mode
 volatile std::sig_atomic_t g_kitty = 0;   // the kitty keyboard protocol is pushed
 volatile std::sig_atomic_t g_sync = 0;    // synchronized updates are in use
+volatile std::sig_atomic_t g_mouse = 0;   // the mouse reports are on
 // What puts the terminal back, from its terminfo entry: made before the terminal is changed.
 char g_leave[512];
 size_t g_leave_len = 0;
@@ -82,6 +92,7 @@ bool write_all(int fd, const char* s, size_t n) {
 void leave_terminal() {
   if (!g_active) return;
   if (g_kitty) write_all(g_out, "\x1b[<u", 4);
+  if (g_mouse) write_all(g_out, kMouseOff, sizeof kMouseOff - 1);
   if (g_sync) write_all(g_out, "\x1b[?2026l", 8);
   write_all(g_out, g_leave, g_leave_len);
   ::tcsetattr(g_in, TCSADRAIN, &g_saved);
@@ -116,7 +127,9 @@ class TerminalHost : public kit::RealtimeHost {
         caps_(caps),
         depth_(colour_depth(std::getenv("NO_COLOR"), std::getenv("COLORTERM"), caps.colours)),
         glyphs_(glyphs),
-        painter_(caps_, depth_) {
+        painter_(caps_, depth_),
+        mouse_(s.mouse && caps.mouse),
+        guide_(launcher::guide_options(s, stderr)) {
     watch(g_in, kInputTag);
     watch(saves_.fd(), kSavesTag);
   }
@@ -128,6 +141,8 @@ class TerminalHost : public kit::RealtimeHost {
 
   void frame(const pc::Frame& f) override;
   const std::string& stdout_bytes() const { return stdout_bytes_; }
+  // The run is over: the guide keeps the place.
+  void end() { guide_.end(); }
 
  private:
   // Raw mode, the alternate screen, no cursor.
@@ -138,6 +153,8 @@ class TerminalHost : public kit::RealtimeHost {
   void on_time(Ticks now) override;
   void on_signal(int sig) override;
   void handle_events(pc::Console& c);
+  void mouse(pc::Console& c, const InputEvent& e);
+  void pointer(pc::Console& c, const kit::PointerEvent& e) override;
   void query_size();
   void send(const std::string& s) {
     if (!write_all(g_out, s.data(), s.size())) hung_up_ = true;
@@ -151,7 +168,7 @@ class TerminalHost : public kit::RealtimeHost {
   void draw_graphics(const pc::Frame& f);
   void draw_text(const pc::Frame& f);
   // The overlay's cells over base_ (ov_, with has_ov_), redone when the overlay changed.
-  void draw_overlay() override;
+  void draw_overlay();
   std::string_view interned(std::u32string_view ch);
   // Says `what` in a toast and the title.
   void tell(const std::string& what);
@@ -201,10 +218,14 @@ class TerminalHost : public kit::RealtimeHost {
   Ticks last_drawn_ = 0;
   std::vector<std::pair<int, Cell>> changes_;
   std::string stdout_bytes_;
-  // What the terminal says of its own.
-  overlay::Overlay overlay_;
-  notice::Toast toast_{overlay_};
-  notice::SaveWatch saves_;
+  bool mouse_;
+  launcher::Guide guide_;
+  std::vector<pc::KeyToken> guide_keys_;  // to type at the next look at input
+  const pc::Frame* last_frame_ = nullptr;
+  bool mouse_down_ = false;
+  // What the terminal says of its own, in the guide's overlay with the search prompt.
+  notice::Toast toast_{guide_.overlay()};
+  notice::SaveWatch saves_{launcher::is_article_file};
   std::string folder_ = notice::current_folder();
   std::string note_;
   bool titled_ = false;  // the title shows a message
@@ -234,6 +255,10 @@ void TerminalHost::enter() {
     queried_ = true;
   } else if (g_kitty) {
     s += "\x1b[>1u";
+  }
+  if (mouse_) {
+    s += kMouseOn;
+    g_mouse = 1;
   }
   send(s);
   query_size();
@@ -271,16 +296,16 @@ void TerminalHost::on_signal(int sig) {
 void TerminalHost::handle_events(pc::Console& c) {
   for (const InputEvent& e : parser_.take()) {
     const bool typed = e.kind == InputEvent::Kind::key || e.kind == InputEvent::Kind::text;
-    if (typed && overlay_.find(notice::kHelp)) {
+    if (typed && guide_.overlay().find(notice::kHelp)) {
       // The help goes at the next key, which does nothing else.
-      overlay_.hide(notice::kHelp);
+      guide_.overlay().hide(notice::kHelp);
       continue;
     }
     const bool help = (e.kind == InputEvent::Kind::text && e.text == "?") ||
                       (e.kind == InputEvent::Kind::key && e.key.key && e.key.key->name == "F1" &&
                        e.key.mod == pc::Mod::shift);
-    if (help && !small()) {
-      overlay_.show(notice::help_box(kHelp));
+    if (help && !small() && !guide_.prompt_open()) {
+      guide_.overlay().show(notice::help_box(kHelp));
       continue;
     }
     switch (e.kind) {
@@ -288,7 +313,13 @@ void TerminalHost::handle_events(pc::Console& c) {
         // Keys pressed while the terminal is too small to show the screen do nothing: they would
         // act on a screen no one sees.
         if (small()) break;
-        type(c, e.key);
+        if (guide_.key(e.key, e.text)) type(c, e.key);
+        break;
+      case InputEvent::Kind::text:
+        if (!small()) guide_.text(e.text);
+        break;
+      case InputEvent::Kind::mouse:
+        if (!small()) mouse(c, e);
         break;
       case InputEvent::Kind::interrupt: quit(SIGINT); break;  // Ctrl+C read as a key
       case InputEvent::Kind::suspend: on_signal(SIGTSTP); break;
@@ -303,9 +334,7 @@ void TerminalHost::handle_events(pc::Console& c) {
         sync_ = true;
         g_sync = 1;
         break;
-      case InputEvent::Kind::queries_done:
-      case InputEvent::Kind::text:
-      case InputEvent::Kind::mouse: break;
+      case InputEvent::Kind::queries_done: break;
     }
   }
 }
@@ -337,7 +366,39 @@ void TerminalHost::tell(const std::string& what) {
   titled_ = true;
 }
 
+void TerminalHost::mouse(pc::Console& c, const InputEvent& e) {
+  // The centre of the machine's cell under the pointer, in its pixels: a row dragged is a line.
+  const int ox = (term_cols_ - kCols) / 2, oy = (term_rows_ - shown_ - (below_ ? 1 : 0)) / 2;
+  kit::PointerEvent p;
+  p.x = (e.col - 1 - ox) * pc::Frame::kCellW + pc::Frame::kCellW / 2.0;
+  p.y = (e.row - 1 - oy + first_row_) * pc::Frame::kCellH + pc::Frame::kCellH / 2.0;
+  p.ms = static_cast<double>(now_ns()) / 1e6;
+  if (e.button == 64 || e.button == 65) {
+    p.kind = kit::PointerEvent::Kind::wheel;
+    p.notches = e.button == 64 ? -1 : 1;
+  } else if (e.release) {
+    if (!mouse_down_) return;
+    mouse_down_ = false;
+    p.kind = kit::PointerEvent::Kind::release;
+  } else if (e.button == 0) {
+    p.kind = e.motion ? kit::PointerEvent::Kind::move : kit::PointerEvent::Kind::press;
+    if (e.motion && !mouse_down_) return;
+    mouse_down_ = true;
+  } else {
+    return;  // the middle and right buttons
+  }
+  pointer(c, p);
+}
+
+void TerminalHost::pointer(pc::Console& c, const kit::PointerEvent& e) {
+  if (!last_frame_) return;
+  if (const auto k = guide_.pointer(e, *last_frame_)) type(c, *k);
+}
+
 void TerminalHost::take_input(pc::Console& c, unsigned ready) {
+  // The keys the guide asked for at the last frame.
+  for (const auto& k : guide_keys_) type(c, k);
+  guide_keys_.clear();
   if (ready & (1u << kInputTag)) {
     char buf[4096];
     const ssize_t got = ::read(g_in, buf, sizeof buf);
@@ -357,10 +418,14 @@ void TerminalHost::take_input(pc::Console& c, unsigned ready) {
 constexpr Ticks kColourGap = pc::ms_to_ticks(28);
 
 void TerminalHost::frame(const pc::Frame& f) {
+  last_frame_ = &f;
+  for (const auto& k : guide_.frame(f)) guide_keys_.push_back(k);
+  if (const auto a = guide_.take_arrival(); a && trace().on())
+    std::fprintf(stderr, "zurg: %s to its page %.1f ms\n", a->what, a->ms);
   const Ticks now = HostClock::now();
   look_at_note(f);
   if (f.layout == pc::VgaLayout::planar640 && f.any_changed && !f.pixels_changed && !f.mode_changed &&
-      !redraw_all_ && now - last_drawn_ < kColourGap && overlay_.version() == ov_version_) {
+      !redraw_all_ && now - last_drawn_ < kColourGap && guide_.overlay().version() == ov_version_) {
     for (int i = 0; i < kCols * f.rows() && i < kCols * kRows; ++i) pending_[static_cast<size_t>(i)] |= f.changed[i];
     any_pending_ = true;
     return;
@@ -485,11 +550,11 @@ std::string_view TerminalHost::interned(std::u32string_view ch) {
 }
 
 void TerminalHost::draw_overlay() {
-  if (overlay_.version() == ov_version_ && !redraw_all_) return;
-  ov_version_ = overlay_.version();
+  if (guide_.overlay().version() == ov_version_ && !redraw_all_) return;
+  ov_version_ = guide_.overlay().version();
   std::fill(has_ov_.begin(), has_ov_.end(), 0);
   const int grid_rows = shown_ + (below_ ? 1 : 0);
-  for (const auto& b : overlay_.boxes()) {
+  for (const auto& b : guide_.overlay().boxes()) {
     // The toast and the prompt on the row below the picture where there is one; the help over
     // the picture's middle.
     const bool low = b.place == overlay::Box::Place::bottom || b.place == overlay::Box::Place::corner;
@@ -508,7 +573,7 @@ void TerminalHost::draw_overlay() {
         has_ov_[i] = 1;
       }
   }
-  for (const auto& m : overlay_.marks()) {
+  for (const auto& m : guide_.overlay().marks()) {
     const int g = m.row - first_row_;
     if (g < 0 || g >= shown_) continue;
     for (int c = std::max(m.col, 0); c < std::min(m.col + m.length, kCols); ++c) {
@@ -575,7 +640,7 @@ void TerminalHost::draw(const pc::Frame& f) {
   }
   lay_out(f);
   const bool all = redraw_all_;
-  const bool overlay_changed = overlay_.version() != ov_version_;
+  const bool overlay_changed = guide_.overlay().version() != ov_version_;
   if (all) {
     sent_.assign(static_cast<size_t>(kGridCells), Cell{"", 0xFFFFFFFFu, 0xFFFFFFFFu});
     const Cell black = quantised(depth_, Cell{" ", f.palette[0], f.palette[0]});
@@ -585,7 +650,7 @@ void TerminalHost::draw(const pc::Frame& f) {
   else draw_text(f);
   draw_overlay();
   redraw_all_ = false;
-  if (!all && !overlay_changed && !f.any_changed && !any_pending_ && overlay_.marks().empty()) return;
+  if (!all && !overlay_changed && !f.any_changed && !any_pending_ && guide_.overlay().marks().empty()) return;
   // What differs from what the terminal shows, in screen order.
   changes_.clear();
   const int grid = kCols * (shown_ + (below_ ? 1 : 0));
@@ -686,6 +751,7 @@ int run(const kit::Settings& s) {
     if (!o.fault.empty()) e = {1, "the machine stopped: " + o.fault};
     return e;
   });
+  host.end();
   if (!host.stdout_bytes().empty()) write_all(1, host.stdout_bytes().data(), host.stdout_bytes().size());
   if (!instead.empty()) std::fprintf(stderr, "zurg: %s\n", instead.c_str());
   if (!e.error.empty()) std::fprintf(stderr, "zurg: %s\n", e.error.c_str());

@@ -1,6 +1,7 @@
 """What the integration tests share (the frontends', the golden runs' and the emulator's):
 polling with a deadline, reading PNG and PPM images, a virtual X server, and the issue's content
-as the menu and the viewer lay it out."""
+as the build packed it."""
+import json
 import os
 import pathlib
 import struct
@@ -91,6 +92,54 @@ def read_png(path):
     return Image(width, height, bytes(out))
 
 
+LOGO = (101, 24, 237, 74)  # x0, y0, x1, y1 of the logo on the graphics screen
+# The scroller's cells (row 2, columns 51-66) pulse and move with time: left out of comparisons.
+SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)
+
+
+def mismatches(shot, ref, pulsing=frozenset()):
+    """Pixels of the reference (640x480) that a window's shot does not show, away from the scroller
+    and the `pulsing` pixels (see pulsing_pixels())."""
+    s = min(shot.width // 640, shot.height // 480)
+    check(s >= 1, f"the window is {shot.width}x{shot.height}, smaller than the picture")
+    vx, vy = (shot.width - 640 * s) // 2, (shot.height - 480 * s) // 2
+    bad = 0
+    for y in range(480):
+        sy = vy + y * s + s // 2
+        row = shot.rgb[sy * shot.width * 3:(sy + 1) * shot.width * 3]
+        start = (vx + s // 2) * 3
+        got = b"".join(row[i:i + 3] for i in range(start, start + 640 * s * 3, s * 3))
+        want = ref.rgb[y * 640 * 3:(y + 1) * 640 * 3]
+        if got == want:
+            continue
+        for x in range(640):
+            if got[x * 3:x * 3 + 3] != want[x * 3:x * 3 + 3] and not (
+                    SCROLLER[0] <= x < SCROLLER[2] and SCROLLER[1] <= y < SCROLLER[3] or (x, y) in pulsing):
+                bad += 1
+    return bad
+
+
+def pulsing_pixels(zurg, tmp):
+    """The pixels outside the scroller that the colour pulse changes (the logo's glints, drawn in
+    the pulsing colour), as a set of (x, y): what differs between three headless shots of the
+    menu taken at different moments of the pulse, away from the scroller's row 2, columns 51-66.
+    They must lie in the logo."""
+    shots = [pathlib.Path(tmp) / f"pulse{i}.png" for i in range(3)]
+    r = subprocess.run([zurg, "--headless", "--keys", "wait:250 " + " ".join(f"wait:150 shot:{p}" for p in shots)],
+                       cwd=tmp, capture_output=True, timeout=120)
+    check(r.returncode == 0, f"headless run: status {r.returncode}: {r.stderr.decode(errors='replace')}")
+    first, out = read_png(shots[0]), set()
+    for p in shots[1:]:
+        other = read_png(p)
+        for i in range(0, len(first.rgb), 3):
+            if first.rgb[i:i + 3] != other.rgb[i:i + 3]:
+                x, y = (i // 3) % 640, (i // 3) // 640
+                if not (51 * 8 <= x < 67 * 8 and 32 <= y < 48):
+                    out.add((x, y))
+    check(all(LOGO[0] <= x < LOGO[2] and LOGO[1] <= y < LOGO[3] for x, y in out), "pixels outside the logo pulse")
+    return out
+
+
 def start_xvfb(tmp, screen="1280x1024x24"):
     """A virtual X server on a free display number: (its process, ":N"). Its log is tmp/xvfb.log."""
     r, w = os.pipe()
@@ -114,29 +163,21 @@ def read_ppm(path):
     return Image(int(parts[1]), int(parts[2]), parts[4])
 
 
-def articles(content_dir):
-    """The ten articles in menu order: dicts with title, byline, fields and the text's lines."""
-    out = []
-    for n in range(10):
-        (path,) = sorted(pathlib.Path(content_dir, "articles").glob(f"{n}-*.txt"))
-        lines = path.read_text(encoding="ascii").split("\n")
-        head = {}
-        for line in lines[:4]:
-            key, _, value = line.rstrip("\r").partition(": ")
-            head[key] = value
-        text = "\n".join(lines[5:])
-        out.append({
-            "title": head["title"],
-            "byline": head["byline"],
-            "title_field": head["title_field"].strip("|"),
-            "byline_field": head["byline_field"].strip("|"),
-            "text": text,
-        })
-    return out
+def issue(image_json):
+    """What the build packed (tools/pack's image.json): "counts" (articles, rows, chain_count,
+    fast_divisor, ...) and "articles" in menu order, dicts with file, title, byline, title_field,
+    byline_field, lines and the text with its CR LF line ends."""
+    return json.loads(pathlib.Path(image_json).read_text(encoding="ascii"))
 
 
-def viewer_lines(text, count=20):
-    """The article's first `count` lines as the viewer lays them out: 80 columns, CR dropped."""
+def articles(image_json):
+    """The articles in menu order, as issue() gives them."""
+    return issue(image_json)["articles"]
+
+
+def viewer_lines(text, count=20, columns=80):
+    """The article's first `count` lines as the viewer lays them out: `columns` wide, CR dropped.
+    The defaults are the viewer's window and the screen (issue()["counts"]: window_lines, columns)."""
     lines, line = [], ""
     for ch in text:
         if ch == "\n":
@@ -144,7 +185,7 @@ def viewer_lines(text, count=20):
             line = ""
         elif ch != "\r":
             line += ch
-            if len(line) == 80:
+            if len(line) == columns:
                 lines.append(line)
                 line = ""
         if len(lines) >= count:

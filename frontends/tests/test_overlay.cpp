@@ -111,9 +111,6 @@ TEST(Notices, TheToastInTheCornerForItsTimeAndTheFolderNamed) {
   };
   for (const Case& c : cases) EXPECT_EQ(notice::shown_folder(c.folder, c.home), c.shown) << c.folder;
   EXPECT_EQ(notice::saved_in("zurg02_3.txt", "/home/ada/Documents", "/home/ada"), "saved zurg02_3.txt in ~/Documents");
-  EXPECT_TRUE(notice::article_file("zurg02_9.txt"));
-  EXPECT_FALSE(notice::article_file("zurg02_.txt"));
-  EXPECT_FALSE(notice::article_file("zurg02_1.txt~"));
 
   constexpr std::string_view keys[] = {"F12  a screenshot"};
   const overlay::Box help = notice::help_box(keys);

@@ -102,7 +102,7 @@ TEST(Guide, OpensALinkKeepsThePlaceAndTakesThePromptsKeys) {
   auto press = [&](const char* name, const char* text) {
     return [&, name, text](test::Pc& p) {
       const pc::KeyToken k{pc::find_key(name), pc::Mod::none};
-      if (guide.key(k, text, false)) p.sys.machine.console().type(k);
+      if (guide.key(k, text)) p.sys.machine.console().type(k);
     };
   };
   pc.then(drive);
@@ -110,12 +110,12 @@ TEST(Guide, OpensALinkKeepsThePlaceAndTakesThePromptsKeys) {
     selected = p.selected();
     top = p.top_line();
   });
-  pc.then(press("Space", "/"));  // opens the prompt: the machine sees nothing
+  pc.then([&](test::Pc&) { guide.text("/"); });  // opens the prompt: the machine sees nothing
   pc.then(press("a", "a"));
   pc.then([&](test::Pc&) { prompt_kept_esc = guide.prompt_open() && guide.overlay().find("search"); });
-  pc.then(press("Esc", ""));     // closes it
+  pc.then(press("Esc", ""));  // closes it
   pc.then([&](test::Pc& p) { prompt_kept_esc = prompt_kept_esc && !guide.prompt_open() && p.top_line() == 40; });
-  pc.then(press("Esc", ""));     // back to the menu: the place is kept
+  pc.then(press("Esc", ""));  // back to the menu: the place is kept
   pc.then(drive);
   pc.run();
   EXPECT_EQ(selected, 7);

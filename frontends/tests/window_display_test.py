@@ -14,11 +14,12 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fetest import Failure, check, poll, read_png, read_ppm, run_main, start_xvfb  # noqa: E402
+from fetest import Failure, check, poll, pulsing_pixels, read_png, read_ppm, run_main, start_xvfb  # noqa: E402
 
 ZURG, XHELPER = sys.argv[1], sys.argv[2]
 TITLE = "ZuRG issue 2"
 SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)  # pulses and moves: left out
+PULSING = set()  # the logo's glints, which pulse too: left out
 PAPER = bytes((0x00, 0x00, 0xAA))  # the overlay's boxes: colour 1 at power-on
 # The window's help panel: its title, a blank line and the lines of kHelp (frontends/window/host.cpp).
 HELP_LINES, HELP_WIDEST = 11, 71
@@ -86,6 +87,10 @@ def picture_faults(shot, ref, view, skip_rows=()):
     want = sharp(ref, vw, vh)
     ty, tx = taps(480, vh), taps(640, vw)
     xs = [x for x in range(vw) if not (SCROLLER[0] <= tx[x][0] < SCROLLER[2])]
+    # The host pixels that show something of a pulsing pixel, by picture row.
+    pulsing = {}
+    for px, py in PULSING:
+        pulsing.setdefault(py, set()).add(px)
     bad = []
     stride = shot.width * 3
     for y in range(shot.height):
@@ -104,8 +109,10 @@ def picture_faults(shot, ref, view, skip_rows=()):
         if got == w:
             continue
         scroller = SCROLLER[1] <= sy < SCROLLER[3] or SCROLLER[1] <= sy + 1 < SCROLLER[3]
+        glints = pulsing.get(sy, set()) | (pulsing.get(sy + 1, set()) if ty[y - vy][1] else set())
         for x in (xs if scroller else range(vw)):
-            if got[x * 3:x * 3 + 3] != w[x * 3:x * 3 + 3]:
+            if got[x * 3:x * 3 + 3] != w[x * 3:x * 3 + 3] and not (
+                    tx[x][0] in glints or (tx[x][1] and tx[x][0] + 1 in glints)):
                 bad.append(f"pixel ({vx + x}, {y}) is {got[x * 3:x * 3 + 3].hex()}, not {w[x * 3:x * 3 + 3].hex()}")
                 break
     return bad
@@ -133,6 +140,7 @@ def test():
     subprocess.run([ZURG, "--headless", "--keys", "wait:1000 shot:menu.png Down Enter wait:500 shot:viewer.png"],
                    cwd=tmp, check=True)
     menu, viewer = read_png(tmp / "menu.png"), read_png(tmp / "viewer.png")
+    PULSING.update(pulsing_pixels(ZURG, tmp))
     for screen in ((1366, 768), (1920, 1080), (1280, 1024)):
         run_screen(tmp, screen, menu, viewer)
 
@@ -166,6 +174,11 @@ def run_screen(tmp, screen, menu, viewer):
 
         def key(*keys):
             subprocess.run(["xdotool", "key", *keys], env=env, check=True)
+
+        def client_size(wid):
+            out = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True).stdout
+            get = {k.strip(): v.strip() for k, _, v in (ln.partition(":") for ln in out.splitlines())}
+            return int(get.get("Width", 0)), int(get.get("Height", 0))
 
         def shows(wid, ref, size, skip_rows=()):
             s = shot(wid)
@@ -218,8 +231,10 @@ def run_screen(tmp, screen, menu, viewer):
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout, timeout=20)
         p = start("--window", "--scale", "2")
         wid = poll("the window at 2x", window_id)
-        whole = max(1, min(2, (sw - 16) // 640, (sh - 40) // 480))
-        expect(wid, menu, (640 * whole, 480 * whole), "the window at a whole multiple")
+        whole = max(1, min(2, sw // 640, (sh - 40) // 480))
+        # Its size (the picture at whole multiples is the older window test's): at 1280 wide
+        # the frame's border reaches past the display, where the window cannot be read back.
+        poll(f"{sw}x{sh}: the window at {whole}x", lambda: client_size(wid) == (640 * whole, 480 * whole))
         p.terminate()
         p.wait(timeout=5)
         p = start("--window")

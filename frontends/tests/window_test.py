@@ -7,7 +7,7 @@ smaller than the picture and scales it down smoothly when it is, ends with statu
 closed, 143 at SIGTERM and 130 at SIGINT, and ends at a second SIGTERM when its display server
 is frozen.
 
-usage: window_test.py ZURG XHELPER CONTENT_DIR"""
+usage: window_test.py ZURG XHELPER IMAGE_JSON"""
 import os
 import pathlib
 import signal
@@ -17,34 +17,21 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fetest import Failure, articles, check, poll, read_png, read_ppm, run_main, start_xvfb, viewer_lines  # noqa: E402
+import fetest  # noqa: E402
+from fetest import (SCROLLER, Failure, articles, check, poll, pulsing_pixels, read_png, read_ppm, run_main,  # noqa: E402
+                    start_xvfb, viewer_lines)
 
-ZURG, XHELPER, CONTENT = sys.argv[1], sys.argv[2], sys.argv[3]
+ZURG, XHELPER, IMAGE_JSON = sys.argv[1], sys.argv[2], sys.argv[3]
 TITLE = "ZuRG issue 2"
-# The scroller's cells (row 2, columns 51-66) pulse and move with time: left out of comparisons.
-SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)
+PULSING = set()  # the other pixels the pulse changes: the logo's glints
+
+
+# The bottom row, where the window's toast goes, for comparisons made while one may be shown.
+TOAST_ROW = {(x, y) for x in range(640) for y in range(29 * 16, 480)}
 
 
 def mismatches(shot, ref, toast=False):
-    """Pixels of the reference (640x480) that the window does not show, away from the scroller
-    (and with `toast`, the bottom row, where the window's toast may be)."""
-    s = min(shot.width // 640, shot.height // 480)
-    check(s >= 1, f"the window is {shot.width}x{shot.height}, smaller than the picture")
-    vx, vy = (shot.width - 640 * s) // 2, (shot.height - 480 * s) // 2
-    bad = 0
-    for y in range(480):
-        sy = vy + y * s + s // 2
-        row = shot.rgb[sy * shot.width * 3:(sy + 1) * shot.width * 3]
-        start = (vx + s // 2) * 3
-        got = b"".join(row[i:i + 3] for i in range(start, start + 640 * s * 3, s * 3))
-        want = ref.rgb[y * 640 * 3:(y + 1) * 640 * 3]
-        if got == want:
-            continue
-        for x in range(640):
-            if got[x * 3:x * 3 + 3] != want[x * 3:x * 3 + 3] and not (
-                    SCROLLER[0] <= x < SCROLLER[2] and SCROLLER[1] <= y < SCROLLER[3]) and not (toast and y >= 29 * 16):
-                bad += 1
-    return bad
+    return fetest.mismatches(shot, ref, PULSING | TOAST_ROW if toast else PULSING)
 
 
 def reduced_mismatches(shot, ref):
@@ -54,7 +41,8 @@ def reduced_mismatches(shot, ref):
     bad = 0
     for y in range(240):
         for x in range(320):
-            if SCROLLER[0] <= 2 * x < SCROLLER[2] and SCROLLER[1] <= 2 * y < SCROLLER[3]:
+            if SCROLLER[0] <= 2 * x < SCROLLER[2] and SCROLLER[1] <= 2 * y < SCROLLER[3] or any(
+                    (2 * x + dx, 2 * y + dy) in PULSING for dx in (0, 1) for dy in (0, 1)):
                 continue
             got = shot.pixel(x, y)
             px = [ref.pixel(2 * x + dx, 2 * y + dy) for dy in (0, 1) for dx in (0, 1)]
@@ -69,6 +57,7 @@ def test():
     subprocess.run([ZURG, "--headless", "--keys", "wait:1000 shot:menu.png Down Enter wait:500 shot:viewer.png "
                     "Esc wait:500 shot:back.png"], cwd=tmp, check=True)
     menu, viewer, back = read_png(tmp / "menu.png"), read_png(tmp / "viewer.png"), read_png(tmp / "back.png")
+    PULSING.update(pulsing_pixels(ZURG, tmp))
     xvfb, display = start_xvfb(tmp)
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", ZURG_TRACE="1")
     # For sanitizer builds: what the system libraries behind SDL2 leak is not zurg's.
@@ -113,8 +102,9 @@ def test():
         def key(*keys):
             subprocess.run(["xdotool", "key", *keys], env=env, check=True)
 
-        # With no frontend named and a display there, zurg opens the window (here at 1x, each
-        # picture pixel one window pixel; window_display_test.py checks the fractional scales).
+        # With no frontend named and a display there, zurg opens the window.
+        # (Here at 1x, each picture pixel one window pixel; window_display_test.py checks the
+        # fractional scales.)
         p = start("--scale", "1")
         wid = poll("the window to appear", window_id)
         poll("the menu in the window", lambda: shows(wid, menu))
@@ -143,7 +133,7 @@ def test():
         poll("the title back after a few seconds", lambda: title(wid) == TITLE, timeout=8)
 
         # Ctrl+Shift+C: the 20 visible lines, then in the menu the list, as UTF-8 text.
-        issue = articles(CONTENT)
+        issue = articles(IMAGE_JSON)
         key("ctrl+shift+c")
         want = "".join(ln.rstrip() + "\n" for ln in viewer_lines(issue[1]["text"]))
         got = poll("the article's lines on the clipboard", lambda: clipboard())
@@ -152,7 +142,7 @@ def test():
         key("Escape")
         poll("the menu again", lambda: shows(wid, back, toast=True))
         key("ctrl+shift+c")
-        listed = poll("the list on the clipboard", lambda: (clipboard() or "").count("\n") == 10 and clipboard())
+        listed = poll("the list on the clipboard", lambda: (clipboard() or "").count("\n") == len(issue) and clipboard())
         for line, a in zip(listed.split("\n"), issue):
             check(line.startswith(a["title"]) and line.endswith(a["byline"]), f"the list's line {line!r}")
 

@@ -3,12 +3,16 @@
 // typematic repeat), frames shown at each retrace with only what changed sent. What the window
 // does by itself (a save seen in the current directory, a screenshot, the bell muted, text
 // copied) it says for a few seconds in a toast over the picture's corner (full screen too) and in
-// its title; ? or Shift+F1 shows its own keys over the picture until the next key.
+// its title; ? or Shift+F1 shows its own keys over the picture until the next key. The mouse and touch screen, links, search and the place kept go through the launcher's guide
+// (frontends/app/guide.h), whose overlay the toast and the help share; it is composed over each
+// frame before the frame is shown.
 #pragma once
 
 #include <memory>
+#include <vector>
 #include <string>
 
+#include "frontends/app/guide.h"
 #include "frontends/common/frontend.h"
 #include "frontends/common/live.h"
 #include "frontends/common/notices.h"
@@ -36,6 +40,8 @@ class WindowHost : public kit::RealtimeHost {
 
   void stdout_byte(u8 b) override { std::fputc(b, stdout); }
   void frame(const pc::Frame& f) override;
+  // The run is over: the guide keeps the place.
+  void end() { guide_.end(); }
   void bell() override {
     if (!mute_) bell_.ring(HostClock::now());
   }
@@ -46,6 +52,12 @@ class WindowHost : public kit::RealtimeHost {
   void on_time(Ticks now) override;
   unsigned wait(Ticks until) override;
   void handle(pc::Console& c, const SDL_Event& e);
+  void pointer(pc::Console& c, const kit::PointerEvent& e) override;
+  // A key pressed: the search prompt's, or the machine's.
+  void key_down(pc::Console& c, const SDL_KeyboardEvent& k);
+  // A point of the window in the machine's screen pixels.
+  void to_machine(double wx, double wy, double& x, double& y);
+  void prompt_changed();
   void toggle_fullscreen();
   // With no window manager to ask: the window itself made as large as the display, and back.
   bool window_manager_there();
@@ -77,14 +89,10 @@ class WindowHost : public kit::RealtimeHost {
   void* x11_display_ = nullptr;
   bool pump_ = true;
   // The current directory, watched for files written (inotify), and the title's message.
-  notice::SaveWatch saves_;
+  notice::SaveWatch saves_{launcher::is_article_file};
   std::string folder_ = notice::current_folder();
   std::string note_;  // the failed save's note last seen
   Ticks told_until_ = 0;
-  // What the window draws over the picture: the toast and the help panel.
-  overlay::Overlay overlay_;
-  overlay::Composer composer_;
-  notice::Toast toast_{overlay_};
   int fixed_scale_ = 0;  // --scale, which full screen sets aside
   bool own_fullscreen_ = false;
   int saved_x_ = 0, saved_y_ = 0, saved_w_ = 640, saved_h_ = 480;
@@ -93,6 +101,17 @@ class WindowHost : public kit::RealtimeHost {
   bool have_event_ = false;
   SDL_Event event_{};
   Bell bell_;
+  launcher::Guide guide_;
+  // What the window draws over the picture, in the guide's overlay: the search prompt and its
+  // marks, the toast and the help panel.
+  overlay::Composer composer_;
+  notice::Toast toast_{guide_.overlay()};
+  std::vector<pc::KeyToken> guide_keys_;  // to type at the next look at input
+  bool text_input_ = false;
+  bool skip_slash_ = false;  // the "/" that opened the prompt may come again as text
+  bool mouse_down_ = false;
+  SDL_FingerID finger_ = 0;
+  bool finger_down_ = false;
 };
 
 }  // namespace window
