@@ -207,8 +207,14 @@ TEST(Headless, HostileFoldersNeverRedirectAWrite) {
        }},
       {"a FIFO as the state file", "--headless --state s.json", "mkfifo s.json", 2, "'s.json': it is a FIFO",
        [&](auto& d, auto&) { EXPECT_EQ(kind(d.file("s.json")), fs::file_type::fifo); }},
-      {"a device as the state file", "--headless --state /dev/null", "", 2, "'/dev/null': it is a character device",
-       [&](auto&, auto&) { EXPECT_EQ(kind("/dev/null"), fs::file_type::character); }},
+      {"a device as the state file", "--headless --state /dev/full", "", 2, "'/dev/full': it is a character device",
+       [&](auto&, auto&) { EXPECT_EQ(kind("/dev/full"), fs::file_type::character); }},
+      // Scripts discard what they do not keep into the null device, which stays what it is.
+      {"the null device as the state file and a shot", "--headless --keys 'shot:/dev/null' --state /dev/null", "", 0, "",
+       [&](auto& d, auto&) {
+         EXPECT_EQ(kind("/dev/null"), fs::file_type::character);
+         EXPECT_TRUE(files_in(d).empty());
+       }},
       {"a FIFO named in the script", "--headless --keys 'wait:10 state:s.json'", "mkfifo s.json", 2, "'s.json': it is a FIFO",
        [&](auto& d, auto&) { EXPECT_EQ(kind(d.file("s.json")), fs::file_type::fifo); }},
       {"a link as the screenshot", "--headless --keys 'shot:a.png'", "ln -s \"$VICTIM\" a.png", 2, "'a.png': it is a symbolic link",
@@ -226,8 +232,9 @@ TEST(Headless, HostileFoldersNeverRedirectAWrite) {
       {"F1 with the temporary a hard link of a file elsewhere", "--headless --keys 'Enter F1 Esc Esc'",
        "ln \"$VICTIM\" zurg02_0.\\$\\$\\$", 0, "",
        [&](auto& d, auto& v) {
+         // The program's temporary is its own file, never the one planted under that name.
          untouched(v);
-         EXPECT_FALSE(fs::exists(d.file("zurg02_0.$$$")));
+         EXPECT_EQ(fs::hard_link_count(d.file("zurg02_0.$$$")), 2u);
          EXPECT_EQ(test::read_file(d.file("zurg02_0.txt")), article0);
        }},
       {"F1 with a FIFO as the saved file", "--headless --keys 'Enter F1 Esc Esc'", "mkfifo zurg02_0.txt", 0, "",

@@ -1,14 +1,19 @@
 // Files on the host: what the one writer refuses and replaces, the bounded reader, and how a
 // culprit is quoted.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <ctime>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "hostio/files.h"
 #include "hostio/quote.h"
@@ -86,6 +91,69 @@ TEST(HostFiles, KeepingAnExistingFileRefusesToReplaceIt) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 2);
 }
 
+size_t entries(const test::TempDir& dir) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}));
+}
+
+// A file being written is nowhere in its folder until it is named; dropped, it leaves nothing.
+TEST(HostFiles, ANewFileHasNoNameUntilItIsGivenOne) {
+  test::TempDir dir;
+  put(dir.file("a.txt"), "old");
+  const int dir_fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir_fd, 0);
+  {
+    hostio::NewFile f;
+    ASSERT_TRUE(f.make(dir_fd));
+    ASSERT_EQ(::write(f.fd(), "new", 3), 3);
+    EXPECT_EQ(entries(dir), 1u);
+    EXPECT_FALSE(f.name_as("a.txt", hostio::Existing::keep));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(test::read_file(dir.file("a.txt")), "old");
+    EXPECT_TRUE(f.name_as("a.txt", hostio::Existing::replace));
+    EXPECT_EQ(test::read_file(dir.file("a.txt")), "new");
+  }
+  {
+    hostio::NewFile f;
+    ASSERT_TRUE(f.make(dir_fd));
+    ASSERT_EQ(::write(f.fd(), "lost", 4), 4);
+  }
+  EXPECT_EQ(entries(dir), 1u);
+  EXPECT_EQ(test::read_file(dir.file("a.txt")), "new");
+  ::close(dir_fd);
+}
+
+// A writer killed at the one moment its file has a hidden name leaves it; the next write into the
+// folder removes it once stale, and nothing else.
+TEST(HostFiles, StaleTemporariesOfOursAreRemovedByTheNextWrite) {
+  test::TempDir dir;
+  auto age = [&](const std::string& name, int seconds) {
+    const timespec t[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << name;
+  };
+  const std::string stale = ".zurg-0123456789ab.tmp", fresh = ".zurg-ba9876543210.tmp";
+  const std::vector<std::string> kept = {fresh, ".zurg-folder000000.tmp", ".zurg-short.tmp", "other.tmp",
+                                         ".zurg-notours00000.tmp"};
+  put(dir.file(stale), "killed");
+  put(dir.file(fresh), "being named now");
+  fs::create_directory(dir.file(kept[1]));
+  put(dir.file(kept[2]), "");
+  put(dir.file(kept[3]), "");
+  put(dir.file(kept[4]), "");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(dir.file(kept[4]).c_str(), 65534, 65534), 0);
+  }
+  for (const auto& n : {stale, kept[1], kept[2], kept[3], kept[4]}) age(n, 120);
+  age(fresh, 30);
+  std::string error;
+  ASSERT_TRUE(hostio::write_file(dir.file("out.json"), "{}", error)) << error;
+  EXPECT_FALSE(fs::exists(dir.file(stale)));
+  for (const auto& n : kept)
+    if (root || n != kept[4]) {
+      EXPECT_TRUE(fs::exists(dir.file(n))) << n;
+    }
+}
+
 TEST(HostFiles, TheReaderTakesARegularFileUpToItsLimit) {
   test::TempDir dir;
   put(dir.file("ok"), "0123456789");
@@ -112,8 +180,9 @@ TEST(HostFiles, CulpritsAreQuotedOnOneLineOfPrintableCharacters) {
       {"line\nbreak\r", "'line\\x0abreak\\x0d'"},
       {"it's a\\b", "'it\\'s a\\\\b'"},
       {"caf\xc3\xa9", "'caf\\xc3\\xa9'"},
-      {std::string(64, 'x'), "'" + std::string(64, 'x') + "'"},
-      {std::string(65, 'x'), "'" + std::string(64, 'x') + "'... (65 bytes)"},
+      // (built with append: g++ 12's -Wrestrict misreads operator+ here in Release)
+      {std::string(64, 'x'), std::string("'").append(64, 'x').append("'")},
+      {std::string(65, 'x'), std::string("'").append(64, 'x').append("'... (65 bytes)")},
       {std::string(5000000, '\x1b'), [] {
          std::string s = "'";
          for (int i = 0; i < 16; ++i) s += "\\x1b";
