@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -51,8 +52,8 @@ const char* kind_of(mode_t mode) {
 constexpr std::string_view kTempPrefix = ".zurg-";
 constexpr std::string_view kTempSuffix = ".tmp";
 constexpr size_t kTempRandomChars = 12;
-// A temporary of ours untouched for this long belongs to a writer that was killed: a live one
-// names its file within moments of writing it.
+// An empty temporary of ours untouched for this long belongs to a writer that was killed before
+// it wrote anything.
 constexpr time_t kStaleSeconds = 60;
 
 bool is_temporary_name(std::string_view n) {
@@ -164,12 +165,14 @@ bool NewFile::make(int dir_fd) {
   dir_fd_ = dir_fd;
   named_ = false;
   fd_ = ::openat(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd_ >= 0) return true;
   // No unnamed files on this file system (or a kernel without them, which takes the flag for
   // O_DIRECTORY): a hidden temporary instead.
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
-  fd_ = make_temporary(dir_fd, temp_name_);
-  return fd_ >= 0;
+  if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) fd_ = make_temporary(dir_fd, temp_name_);
+  if (fd_ < 0) return false;
+  // Held until the file is named or dropped, so that the stale clean-up of other writers knows
+  // it is being written (a lock goes with its process, however that ends).
+  ::flock(fd_, LOCK_EX | LOCK_NB);
+  return true;
 }
 
 bool NewFile::link_as(const std::string& name) {
@@ -215,8 +218,6 @@ bool NewFile::name_as(const std::string& name, Existing existing) {
     errno = EACCES;
     return false;
   }
-  // Its time is the moment it appears, which the stale clean-up of other writers goes by.
-  ::futimens(fd_, nullptr);
   int rc = -1;
   if (temp_name_.empty()) {
     // A free name is taken at once, with no temporary at all.
@@ -284,9 +285,15 @@ void remove_stale_temporaries(int dir_fd) {
   const uid_t me = ::geteuid();
   while (const dirent* e = ::readdir(dir)) {
     if (!is_temporary_name(e->d_name)) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) && st.st_uid == me && now - st.st_mtime >= kStaleSeconds)
+    Fd t(::openat(::dirfd(dir), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {}, now_there {};
+    if (t.fd < 0 || ::fstat(t.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me) continue;
+    // A live writer holds its file's lock from its making to its naming; an empty one may be a
+    // temporary made a moment ago and not yet locked.
+    if (::flock(t.fd, LOCK_EX | LOCK_NB) != 0) continue;
+    if (st.st_size == 0 && now - st.st_mtime < kStaleSeconds) continue;
+    if (::fstatat(::dirfd(dir), e->d_name, &now_there, AT_SYMLINK_NOFOLLOW) == 0 && now_there.st_ino == st.st_ino &&
+        now_there.st_dev == st.st_dev)
       ::unlinkat(::dirfd(dir), e->d_name, 0);
   }
   ::closedir(dir);

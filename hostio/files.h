@@ -44,9 +44,11 @@ bool write_file_at(int dir_fd, const std::string& name, std::string_view bytes, 
 // twelve random letters and digits, ".tmp"), made with O_EXCL and O_NOFOLLOW. It takes its name
 // in one step when complete; until then, and when it is dropped, the folder is as it was.
 //
-// Giving it a name that may already be taken needs a moment under a hidden temporary name (the
-// host cannot put an unnamed file over an existing one), so making one first removes our stale
-// temporaries from that folder: regular files of our prefix, owned by us, untouched for a minute.
+// Giving it a name that is already taken needs a moment under a hidden temporary name (the host
+// cannot put an unnamed file over an existing one), and a writer killed in that moment leaves the
+// whole file under it. So making one first removes our stale temporaries from that folder:
+// regular files of our prefix, owned by us, that no live writer holds (each holds a lock on its
+// file until it is named), and empty ones only when untouched for a minute.
 class NewFile {
  public:
   NewFile() = default;

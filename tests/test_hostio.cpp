@@ -2,6 +2,7 @@
 // culprit is quoted.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -122,34 +123,38 @@ TEST(HostFiles, ANewFileHasNoNameUntilItIsGivenOne) {
   ::close(dir_fd);
 }
 
-// A writer killed at the one moment its file has a hidden name leaves it; the next write into the
-// folder removes it once stale, and nothing else.
-TEST(HostFiles, StaleTemporariesOfOursAreRemovedByTheNextWrite) {
+// A writer killed in the moment its file has a hidden name leaves it there; the next write into
+// the folder removes it, and nothing that a live writer holds, nor anything not ours.
+TEST(HostFiles, TemporariesOfKilledWritersGoWithTheNextWrite) {
   test::TempDir dir;
   auto age = [&](const std::string& name, int seconds) {
     const timespec t[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << name;
   };
-  const std::string stale = ".zurg-0123456789ab.tmp", fresh = ".zurg-ba9876543210.tmp";
-  const std::vector<std::string> kept = {fresh, ".zurg-folder000000.tmp", ".zurg-short.tmp", "other.tmp",
-                                         ".zurg-notours00000.tmp"};
-  put(dir.file(stale), "killed");
-  put(dir.file(fresh), "being named now");
-  fs::create_directory(dir.file(kept[1]));
-  put(dir.file(kept[2]), "");
-  put(dir.file(kept[3]), "");
-  put(dir.file(kept[4]), "");
-  const bool root = ::geteuid() == 0;
+  const std::vector<std::string> gone = {".zurg-0123456789ab.tmp", ".zurg-emptyandold0.tmp"};
+  const std::vector<std::string> kept = {".zurg-heldbyalive0.tmp", ".zurg-emptyandnew0.tmp", ".zurg-folder000000.tmp",
+                                         ".zurg-short.tmp", "other.tmp", ".zurg-notours00000.tmp"};
+  put(dir.file(gone[0]), "a whole file");
+  put(dir.file(gone[1]), "");
+  age(gone[1], 120);
+  put(dir.file(kept[0]), "being named now");
+  const int held = ::open(dir.file(kept[0]).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  put(dir.file(kept[1]), "");
+  fs::create_directory(dir.file(kept[2]));
+  put(dir.file(kept[3]), "x");
+  put(dir.file(kept[4]), "x");
+  put(dir.file(kept[5]), "x");
+  const bool root = ::geteuid() == 0;  // only root can give a file to someone else
   if (root) {
-    ASSERT_EQ(::chown(dir.file(kept[4]).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(dir.file(kept[5]).c_str(), 65534, 65534), 0);
   }
-  for (const auto& n : {stale, kept[1], kept[2], kept[3], kept[4]}) age(n, 120);
-  age(fresh, 30);
   std::string error;
   ASSERT_TRUE(hostio::write_file(dir.file("out.json"), "{}", error)) << error;
-  EXPECT_FALSE(fs::exists(dir.file(stale)));
+  ::close(held);
+  for (const auto& n : gone) EXPECT_FALSE(fs::exists(dir.file(n))) << n;
   for (const auto& n : kept)
-    if (root || n != kept[4]) {
+    if (root || n != kept[5]) {
       EXPECT_TRUE(fs::exists(dir.file(n))) << n;
     }
 }
