@@ -138,6 +138,10 @@ TEST(Headless, BadInputExitsTwoNamingTheCulpritAndLeavesNoFile) {
       {"--headless --keys 'Down Upp'", "'Upp'"},
       {"--headless --keys 'wait:1.5'", "'wait:1.5'"},
       {"--headless --keys 'wait:'", "'wait:'"},
+      {"--headless --keys 'wait:3600001'", "'wait:3600001': too large, the longest wait is 3600000 ms"},
+      {"--headless --keys 'wait:31536000001'", "'wait:31536000001': too large"},
+      {"--headless --keys 'wait:999999999999999999999999'", "'wait:999999999999999999999999': too large"},
+      {"--headless --keys 'wait:3600000 Down wait:1'", "waits come to more than 3600000 ms"},
       {"--headless --keys 'shot:'", "'shot:'"},
       {"--headless --bogus", "'--bogus'"},
       {"--headless --keys", "--keys"},
@@ -282,9 +286,17 @@ TEST(Headless, KeysFileAndHelp) {
   }
   EXPECT_EQ(zurg(dir, "--headless --keys-file keys.txt").status, 0);
   EXPECT_TRUE(fs::exists(dir.file("zurg02_1.txt")));
+  // An editor's byte-order mark at the start of the file is not a token.
+  write(dir.file("bom.txt"), "\xEF\xBB\xBF" "Down Down Enter F1\n");
+  const Result bom = zurg(dir, "--headless --keys-file bom.txt");
+  EXPECT_EQ(bom.status, 0) << bom.err;
+  EXPECT_TRUE(fs::exists(dir.file("zurg02_2.txt")));
+  write(dir.file("bom2.txt"), "Down\n\xEF\xBB\xBF" "Enter\n");  // only at the start
+  EXPECT_EQ(zurg(dir, "--headless --keys-file bom2.txt").status, 2);
   const Result h = zurg(dir, "--help");
   EXPECT_EQ(h.status, 0);
   EXPECT_NE(h.out.find("--headless"), std::string::npos);
+  EXPECT_NE(h.out.find("an hour of machine time"), std::string::npos);
   const Result v = zurg(dir, "--version");
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out.rfind("zurg ", 0), 0u);

@@ -9,7 +9,9 @@ std::string read_keys_file(const std::string& path) {
   std::string error;
   const auto text = hostio::read_regular_file(path, kMaxKeysFileBytes, error);
   if (!text) throw headless::UsageError("keys file: " + error);
-  return keys_file_script(*text);
+  // A byte-order mark that an editor put at the start of UTF-8 text is not a token.
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  return keys_file_script(std::string_view(*text).substr(text->starts_with(kBom) ? kBom.size() : 0));
 }
 
 std::string keys_file_script(std::string_view text) {

@@ -46,7 +46,7 @@ constexpr const char* kUsage =
     "  --keys SCRIPT        tokens separated by white space: keys (Esc Enter KpEnter F1-F10 Up\n"
     "                       Down Left Right Home End PgUp PgDn Ins Del Tab Space Backspace a-z\n"
     "                       0-9 Kp0-Kp9, optionally Shift+, Ctrl+ or Alt+), wait:MS, shot:FILE.png,\n"
-    "                       state:FILE.json\n"
+    "                       state:FILE.json; the waits come to an hour of machine time at most\n"
     "  --keys-file FILE     the same tokens from a regular file of at most 4 MiB; lines\n"
     "                       whose first non-blank character is # are comments\n"
     "  --state FILE         write the machine state as JSON at the very end\n"

@@ -26,6 +26,10 @@ struct Token {
   std::string path;      // shot, state
 };
 
+// The longest a run's waits may take in all, in machine time: plenty for any script, and a bound
+// on the host's time that a script can ask for. One wait past it is "too large".
+inline constexpr unsigned long long kMaxWaitMs = 3'600'000;
+
 std::vector<Token> parse_script(const std::string& text);
 
 struct Options {
