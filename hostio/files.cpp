@@ -132,7 +132,7 @@ Step write_at(int dir_fd, const std::string& name, std::string_view bytes, Exist
     err = errno;
     return Step::temporary;
   }
-  if (!write_all(file.fd(), bytes) || ::fsync(file.fd()) != 0) {
+  if (!file.write_flushed(bytes)) {
     err = errno;
     return Step::write;
   }
@@ -174,6 +174,8 @@ bool NewFile::make(int dir_fd) {
   ::flock(fd_, LOCK_EX | LOCK_NB);
   return true;
 }
+
+bool NewFile::write_flushed(std::string_view bytes) { return write_all(fd_, bytes) && ::fsync(fd_) == 0; }
 
 bool NewFile::link_as(const std::string& name) {
   if (link_descriptor(fd_, dir_fd_, name.c_str()) == 0) return true;

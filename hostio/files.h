@@ -62,6 +62,8 @@ class NewFile {
   // writing; false with errno set.
   bool make(int dir_fd);
   int fd() const { return fd_; }
+  // Writes all of `bytes` at its end and flushes it to the disk; false with errno set.
+  bool write_flushed(std::string_view bytes);
   // Gives it the name `name` in its folder in one step and flushes the folder; the caller has
   // flushed the bytes. A regular file of that name gives way (also one with other hard links,
   // which keep their bytes), or with Existing::keep makes it fail with EEXIST; anything else

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -138,9 +139,7 @@ unsigned frontend_bit(Frontend fe) {
   return fe == Frontend::window ? kForWindow : fe == Frontend::terminal ? kForTerminal : kForHeadless;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int launch(int argc, char** argv) {
   hostio::ignore_file_size_signal();
   launcher::Settings s;
   Frontend fe = Frontend::automatic;
@@ -286,4 +285,17 @@ int main(int argc, char** argv) {
     }
   }
   return fe == Frontend::window ? launcher::run_window(s) : launcher::run_terminal(s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Out of memory anywhere (a huge script, a tight ulimit): one line and status 1, after the
+  // frontend has put the terminal or the window back on the way out.
+  try {
+    return launch(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("zurg: out of memory\n", stderr);
+    return 1;
+  }
 }

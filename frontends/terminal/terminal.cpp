@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -509,6 +510,9 @@ int run(const launcher::Settings& s) {
       error = "the machine stopped: " + o.fault;
       status = 1;
     }
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    status = 1;
   } catch (const std::exception& e) {
     error = e.what();
     status = 1;
