@@ -77,7 +77,7 @@ constexpr const char* kUsage =
     "--window) and two frontends named are usage errors.\n"
     "\n"
     "exit status: the program's exit code (0), 0 when a script runs out first, 1 when a\n"
-    "frontend cannot start, 2 for a usage error.\n";
+    "frontend cannot start or memory runs out, 2 for a usage error.\n";
 
 struct Usage : std::runtime_error {
   using std::runtime_error::runtime_error;
