@@ -5,8 +5,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
-#include <optional>
 #include <string>
 
 #include "pc/frame.h"
@@ -22,21 +20,14 @@ class Machine;
 // whole, never halfway through one of its own operations.
 struct PowerOff {};
 
-// What a host may record of the machine: the state that a headless run writes as JSON. The
-// hardware's part is filled by the machine, the rest (BIOS data, whether the program ended) by
-// the services floor.
+// What a host may record of the machine's hardware (a headless run writes it as JSON, with the
+// services' part that the launcher adds): plain data, read at once.
 struct MachineState {
-  bool exited = false;
-  std::optional<u8> exit_code;
   Ticks now = 0;
-  u8 video_mode = 0;
-  u8 cursor_row = 0, cursor_col = 0;
   u16 display_start = 0;
   std::array<u8, 3> dac63{};
   u8 pit0_mode = 0;
   u32 pit0_divisor = 0;
-  bool timer_vector_original = false;
-  u32 bios_ticks = 0;
   u64 bells = 0;
   // The 80x25 text mode's characters and attributes from the display start, or empty.
   std::string text_chars, text_attrs;
@@ -62,9 +53,8 @@ class Console {
   const Frame& frame();
   MachineState state();
 
-  // The services floor's part of frames and state.
+  // The services floor's part of frames: the glyphs of its character set.
   void set_matcher(FrameTracker::Matcher m) { tracker_.set_matcher(std::move(m)); }
-  std::function<void(MachineState&)> describe;
 
  private:
   Machine& m_;

@@ -273,7 +273,6 @@ MachineState Console::state() {
       s.text_attrs.push_back(static_cast<char>(vga.text[addr + 1]));
     }
   }
-  if (describe) describe(s);
   return s;
 }
 

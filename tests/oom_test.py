@@ -35,7 +35,8 @@ def limited(kb):
 
 def run(cmd, kb, cwd, env, tty=False, stop_after=30):
     """(status, standard error) of cmd under a limit of kb KiB, stopped with SIGTERM after
-    stop_after seconds when still running; with tty, on a terminal of 100x40."""
+    stop_after seconds when still running (which counts as status 0); with tty, on a terminal of
+    100x40."""
     master = slave = None
     if tty:
         master, slave = pty.openpty()
@@ -54,7 +55,8 @@ def run(cmd, kb, cwd, env, tty=False, stop_after=30):
             except OSError:
                 pass
         time.sleep(0.01)
-    if p.poll() is None:
+    stopped = p.poll() is None
+    if stopped:
         p.send_signal(signal.SIGTERM)
     try:
         err = p.communicate(timeout=20)[1]
@@ -63,7 +65,9 @@ def run(cmd, kb, cwd, env, tty=False, stop_after=30):
         err = p.communicate()[1]
     if tty:
         os.close(master)
-    return p.returncode, err.decode("latin-1")
+    # Still running when stopped, and ended as SIGTERM ends it (status 128 + 15): it started.
+    status = 0 if stopped and p.returncode == 128 + signal.SIGTERM and not err else p.returncode
+    return status, err.decode("latin-1")
 
 
 def scan(what, cmd, loads, cwd, env, tty=False, stop_after=30, clean=None):

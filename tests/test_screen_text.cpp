@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "frontends/app/reader_view.h"
+#include "frontends/app/system_state.h"
 #include "frontends/common/screen_text.h"
 #include "frontends/common/snapshot.h"
 #include "tests/harness.h"
@@ -166,7 +167,7 @@ Screen screen_of(const std::string& json) {
 
 std::string state_now(test::Pc& p) {
   pc::Console& c = p.sys.machine.console();
-  return frontend::state_json(c.state(), c.frame());
+  return frontend::state_json(launcher::system_state(p.sys), c.frame());
 }
 
 int expected_colour(char ch) {

@@ -4,17 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <optional>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "frontends/app/export.h"
-#include "frontends/app/keys_file.h"
-#include "frontends/app/launcher.h"
-#include "frontends/headless/headless.h"
+#include "frontends/common/frontend.h"
 #include "hostio/files.h"
 #include "hostio/quote.h"
 
@@ -22,21 +20,7 @@ namespace {
 
 constexpr const char* kVersion = "zurg " ZURG_VERSION;
 
-constexpr const char* kUsage =
-    "usage: zurg [--window | --terminal | --headless] [options]\n"
-    "       zurg --export DIR [--force]\n"
-    "\n"
-    "Reads issue 2 of the ZuRG magazine on a virtual PC. With no frontend named, zurg opens a\n"
-    "window when a display is there, else draws in the terminal. An option's value follows it\n"
-    "as --opt VALUE or --opt=VALUE; -- ends the options.\n"
-    "\n"
-    "  -h, --help           this summary\n"
-    "  -V, --version        the version\n"
-    "\n"
-    "frontends:\n"
-    "  --window             a desktop window\n"
-    "  --terminal           the terminal (80x30 cells or more)\n"
-    "  --headless           no display: run a key script in virtual machine time\n"
+constexpr const char* kOptionsUsage =
     "\n"
     "machine:\n"
     "  --cpu 8086|286|386|486   the processor the machine check sees (default 386)\n"
@@ -77,53 +61,74 @@ constexpr const char* kUsage =
     "--window) and two frontends named are usage errors.\n"
     "\n"
     "exit status: the program's exit code (0), 0 when a script runs out first, 1 when a\n"
-    "frontend cannot start or memory runs out, 2 for a usage error.\n";
+    "frontend cannot start or memory runs out, 2 for a usage error, 130 and 143 when SIGINT and\n"
+    "SIGTERM end it.\n";
+
+// The usage text: its head and the frontends' lines come from the table of frontends.
+std::string usage() {
+  const auto table = kit::frontends();
+  return "usage: zurg [" + kit::frontend_choices(table) + "] [options]\n"
+         "       zurg --export DIR [--force]\n"
+         "\n" +
+         kit::fill("Reads issue 2 of the ZuRG magazine on a virtual PC. With no frontend named, zurg " +
+                       kit::automatic_choice(table) +
+                       ". An option's value follows it as --opt VALUE or --opt=VALUE; -- ends the options.",
+                   90) +
+         "\n"
+         "\n"
+         "  -h, --help           this summary\n"
+         "  -V, --version        the version\n"
+         "\n"
+         "frontends:\n" +
+         kit::frontend_lines(table) + kOptionsUsage;
+}
 
 struct Usage : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Frontend { automatic, window, terminal, headless };
-
-// The long options. Each that is not a frontend's name says which frontends it goes with.
-enum : int { kWindow = 256, kTerminal, kHeadless, kCpu, kDisplay, kKeys, kKeysFile, kState, kMute, kScale, kFullscreen, kStill,
-             kExport, kForce };
-// kForExport: the options of --export, which runs no frontend and goes with nothing else.
-enum : unsigned { kForWindow = 1, kForTerminal = 2, kForHeadless = 4, kForAll = 7, kForExport = 8 };
+// The long options. Those that name a frontend come from the table of frontends, with ids from
+// kFirstFrontend on; of the others, the table says which frontends each goes with, except for
+// those that go with every frontend and those of --export, which runs none.
+enum : int { kCpu = 256, kDisplay, kKeys, kKeysFile, kState, kMute, kScale, kFullscreen, kStill, kExport, kForce,
+             kFirstFrontend };
+enum class Scope { frontends, all, export_only };
 
 struct OptionInfo {
-  const char* name;
+  std::string name;
   int id;
   const char* value;  // what its value is, for "needs ..."; nullptr: it takes none
-  unsigned frontends;
+  Scope scope;
 };
 
-constexpr OptionInfo kOptionInfo[] = {
-    {"window", kWindow, nullptr, kForWindow},
-    {"terminal", kTerminal, nullptr, kForTerminal},
-    {"headless", kHeadless, nullptr, kForHeadless},
-    {"cpu", kCpu, "8086, 286, 386 or 486", kForAll},
-    {"display", kDisplay, "a display code (two hex digits) or none", kForAll},
-    {"keys", kKeys, "a key script", kForHeadless},
-    {"keys-file", kKeysFile, "a file name", kForHeadless},
-    {"state", kState, "a file name", kForHeadless},
-    {"mute", kMute, nullptr, kForWindow | kForTerminal},
-    {"scale", kScale, "a whole number", kForWindow},
-    {"fullscreen", kFullscreen, nullptr, kForWindow},
-    {"still", kStill, nullptr, kForTerminal},
-    {"export", kExport, "a folder", kForExport},
-    {"force", kForce, nullptr, kForExport},
-    {"help", 'h', nullptr, kForAll},
-    {"version", 'V', nullptr, kForAll},
-};
-
-constexpr size_t kOptionCount = sizeof kOptionInfo / sizeof kOptionInfo[0];
+const std::vector<OptionInfo> kOptionInfo = [] {
+  std::vector<OptionInfo> t;
+  int id = kFirstFrontend;
+  for (const kit::Frontend& f : kit::frontends()) t.push_back({f.name, id++, nullptr, Scope::frontends});
+  const OptionInfo rest[] = {
+      {"cpu", kCpu, "8086, 286, 386 or 486", Scope::all},
+      {"display", kDisplay, "a display code (two hex digits) or none", Scope::all},
+      {"keys", kKeys, "a key script", Scope::frontends},
+      {"keys-file", kKeysFile, "a file name", Scope::frontends},
+      {"state", kState, "a file name", Scope::frontends},
+      {"mute", kMute, nullptr, Scope::frontends},
+      {"scale", kScale, "a whole number", Scope::frontends},
+      {"fullscreen", kFullscreen, nullptr, Scope::frontends},
+      {"still", kStill, nullptr, Scope::frontends},
+      {"export", kExport, "a folder", Scope::export_only},
+      {"force", kForce, nullptr, Scope::export_only},
+      {"help", 'h', nullptr, Scope::all},
+      {"version", 'V', nullptr, Scope::all},
+  };
+  t.insert(t.end(), std::begin(rest), std::end(rest));
+  return t;
+}();
 
 // getopt_long's form of the table, ending with an empty entry.
-const std::array<option, kOptionCount + 1> kOptions = [] {
-  std::array<option, kOptionCount + 1> t{};
-  for (size_t i = 0; i < kOptionCount; ++i)
-    t[i] = {kOptionInfo[i].name, kOptionInfo[i].value ? required_argument : no_argument, nullptr, kOptionInfo[i].id};
+const std::vector<option> kOptions = [] {
+  std::vector<option> t;
+  for (const auto& o : kOptionInfo) t.push_back({o.name.c_str(), o.value ? required_argument : no_argument, nullptr, o.id});
+  t.push_back({});
   return t;
 }();
 
@@ -133,28 +138,33 @@ const OptionInfo* find_option(int id) {
   return nullptr;
 }
 
-std::string option_name(int id) { return std::string("--") + find_option(id)->name; }
+std::string option_name(int id) { return "--" + find_option(id)->name; }
 
-unsigned frontend_bit(Frontend fe) {
-  return fe == Frontend::window ? kForWindow : fe == Frontend::terminal ? kForTerminal : kForHeadless;
+const kit::Frontend* named_frontend(int id) {
+  const auto table = kit::frontends();
+  const auto i = static_cast<size_t>(id - kFirstFrontend);
+  return id >= kFirstFrontend && i < table.size() ? &table[i] : nullptr;
+}
+
+bool goes_with(const OptionInfo& o, const kit::Frontend& f) {
+  return o.scope == Scope::all || (o.scope == Scope::frontends && (named_frontend(o.id) == &f || f.takes(o.name)));
 }
 
 int launch(int argc, char** argv) {
   hostio::ignore_file_size_signal();
-  launcher::Settings s;
-  Frontend fe = Frontend::automatic;
-  int fe_option = 0;  // the option that named the frontend
+  kit::Settings s;
+  const kit::Frontend* fe = nullptr;  // the frontend named, if any
+  int fe_option = 0;                  // the option that named it
   std::vector<int> given;  // each option given, once, in the order first given
-  std::string keys_text;
   bool have_keys = false;
-  std::optional<std::string> keys_file, state_file, export_dir;
+  std::optional<std::string> export_dir;
   bool force = false;
   try {
     ::opterr = 0;  // the launcher words its own messages, in one line each
     int o;
     while ((o = ::getopt_long(argc, argv, ":hV", kOptions.data(), nullptr)) != -1) {
       if (o == 'h') {
-        std::fputs(kUsage, stdout);
+        std::fputs(usage().c_str(), stdout);
         return 0;
       }
       if (o == 'V') {
@@ -168,7 +178,7 @@ int launch(int argc, char** argv) {
         const std::string name = a.substr(0, a.find('='));
         std::string could;  // the options it is the start of, when it is that of more than one
         for (const auto& info : kOptionInfo)
-          if (name.size() > 2 && std::string("--").append(info.name).rfind(name, 0) == 0)
+          if (name.size() > 2 && ("--" + info.name).rfind(name, 0) == 0)
             could += (could.empty() ? "" : " or ") + option_name(info.id);
         if (could.find(" or ") != std::string::npos) throw Usage("ambiguous option " + hostio::quoted(name) + ": " + could);
         throw Usage("unknown option " + hostio::quoted(name));
@@ -176,46 +186,42 @@ int launch(int argc, char** argv) {
       if (o == ':') throw Usage(option_name(::optopt) + " needs " + find_option(::optopt)->value);
       if (std::find(given.begin(), given.end(), o) == given.end()) given.push_back(o);
       const std::string v = ::optarg ? ::optarg : "";
+      if (const kit::Frontend* named = named_frontend(o)) {
+        if (fe && fe != named) throw Usage(option_name(fe_option) + " and " + option_name(o) + ": one frontend at a time");
+        fe = named;
+        fe_option = o;
+        continue;
+      }
       switch (o) {
-        case kWindow:
-        case kTerminal:
-        case kHeadless: {
-          const Frontend named = o == kWindow ? Frontend::window : o == kTerminal ? Frontend::terminal : Frontend::headless;
-          if (fe != Frontend::automatic && fe != named)
-            throw Usage(option_name(fe_option) + " and " + option_name(o) + ": one frontend at a time");
-          fe = named;
-          fe_option = o;
-          break;
-        }
         case kKeys:
           if (have_keys) throw Usage("--keys and --keys-file given more than once");
-          keys_text = v;
+          s.keys_text = v;
           have_keys = true;
           break;
         case kKeysFile:
           if (have_keys) throw Usage("--keys and --keys-file given more than once");
-          keys_file = v;
+          s.keys_file = v;
           have_keys = true;
           break;
         case kState:
-          state_file = v;
+          s.state_file = v;
           break;
         case kCpu:
-          if (v == "8086") s.config.machine.cpu = pc::CpuModel::i8086;
-          else if (v == "286") s.config.machine.cpu = pc::CpuModel::i286;
-          else if (v == "386") s.config.machine.cpu = pc::CpuModel::i386;
-          else if (v == "486") s.config.machine.cpu = pc::CpuModel::i486;
+          if (v == "8086") s.config.cpu = kit::Cpu::i8086;
+          else if (v == "286") s.config.cpu = kit::Cpu::i286;
+          else if (v == "386") s.config.cpu = kit::Cpu::i386;
+          else if (v == "486") s.config.cpu = kit::Cpu::i486;
           else throw Usage("unknown --cpu " + hostio::quoted(v) + ": expected 8086, 286, 386 or 486");
           break;
         case kDisplay:
           if (v == "none") {
-            s.config.bios.display_code.reset();
+            s.config.display_code.reset();
           } else {
             unsigned code = 0;
             if (v.size() != 2 || std::sscanf(v.c_str(), "%2x", &code) != 1 ||
                 v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
               throw Usage("bad --display " + hostio::quoted(v) + ": expected two hex digits such as 08, or none");
-            s.config.bios.display_code = static_cast<pc::u8>(code);
+            s.config.display_code = static_cast<std::uint8_t>(code);
           }
           break;
         case kMute:
@@ -247,44 +253,37 @@ int launch(int argc, char** argv) {
     if (force && !export_dir) throw Usage("--force goes with --export");
     if (export_dir) {
       for (const int g : given)
-        if (!(find_option(g)->frontends & kForExport)) throw Usage(option_name(g) + " does not go with --export");
+        if (find_option(g)->scope == Scope::frontends) throw Usage(option_name(g) + " does not go with --export");
       return launcher::export_articles(*export_dir, force, stdout, stderr);
     }
-    // Each option goes with the frontends it means something to. With none named, the window or
-    // the terminal may open: only the headless run's own options are out of place.
+    // Each option goes with the frontends it means something to. With none named, any of those
+    // that may be chosen by themselves may open: only the options of the others are out of place.
     for (const int g : given) {
-      const unsigned applies = find_option(g)->frontends;
-      if (fe == Frontend::automatic && !(applies & (kForWindow | kForTerminal)))
-        throw Usage(option_name(g) + " goes with --headless");
-      if (fe != Frontend::automatic && !(applies & frontend_bit(fe)))
-        throw Usage(option_name(g) + " does not go with " + option_name(fe_option));
-    }
-    if (keys_file) keys_text = launcher::read_keys_file(*keys_file);
-
-    if (fe == Frontend::headless) {
-      headless::Options o;
-      o.script = headless::parse_script(keys_text);
-      o.state_file = state_file;
-      o.config = s.config;
-      return headless::run(o, stdout);
+      const OptionInfo& info = *find_option(g);
+      if (fe) {
+        if (!goes_with(info, *fe)) throw Usage(option_name(g) + " does not go with " + option_name(fe_option));
+        continue;
+      }
+      std::string takers;  // the frontends it goes with
+      bool chosen_may = false;
+      for (const kit::Frontend& f : kit::frontends()) {
+        if (!goes_with(info, f)) continue;
+        chosen_may = chosen_may || f.available;
+        takers += (takers.empty() ? "--" : " or --") + std::string(f.name);
+      }
+      if (!chosen_may) throw Usage(option_name(g) + " goes with " + takers);
     }
   } catch (const Usage& e) {
     std::fprintf(stderr, "zurg: %s (see zurg --help)\n", e.what());
     return 2;
-  } catch (const headless::UsageError& e) {
-    std::fprintf(stderr, "zurg: %s\n", e.what());
-    return 2;
   }
 
-  if (fe == Frontend::automatic) {
-    if (launcher::display_available()) fe = Frontend::window;
-    else if (::isatty(0) && ::isatty(1)) fe = Frontend::terminal;
-    else {
-      std::fputs("zurg: no display and no terminal here: use --window, --terminal or --headless\n", stderr);
-      return 1;
-    }
+  if (!fe) fe = kit::choose(kit::frontends());
+  if (!fe) {
+    std::fprintf(stderr, "zurg: %s\n", kit::none_can_start(kit::frontends()).c_str());
+    return 1;
   }
-  return fe == Frontend::window ? launcher::run_window(s) : launcher::run_terminal(s);
+  return fe->run(s);
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 // The launcher's entry, the one thing a frontend needs beyond the host interface (pc/host.h):
 // the reader on a freshly switched-on PC, run until it ends or the host switches the machine off.
+// A frontend says what machine it wants in its own terms (kit::ReaderConfig); the services' own
+// configuration is made from it here, so no frontend compiles a header of the services.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "frontends/common/frontend.h"
+#include "frontends/common/snapshot.h"
 #include "pc/host.h"
-#include "platform/system.h"
+
+namespace platform {
+class System;
+}
 
 namespace launcher {
-
-using platform::SystemConfig;
 
 struct Outcome {
   bool ended = false;  // the program terminated: exit_code is its code
@@ -37,9 +42,22 @@ struct ReaderScreen {
 };
 ReaderScreen reader_screen();
 
+// Reads the reader's machine's state while run_reader runs it (and in its `after`), for a host
+// that records it (the headless run's state: tokens and --state).
+class StateProbe {
+ public:
+  // The state now; a default one while no reader runs.
+  frontend::ReaderState read() const;
+
+ private:
+  friend class Run;
+  platform::System* system_ = nullptr;
+};
+
 // Runs the reader on `host`. `after`, when given, sees the machine once the run is over (ended,
-// switched off or stopped by a fault), before the machine goes away.
-Outcome run_reader(pc::Host& host, const SystemConfig& config,
-                   const std::function<void(pc::Console&, const Outcome&)>& after = {});
+// switched off or stopped by a fault), before the machine goes away. `probe`, when given, reads
+// the machine's state meanwhile.
+Outcome run_reader(pc::Host& host, const kit::ReaderConfig& config,
+                   const std::function<void(pc::Console&, const Outcome&)>& after = {}, StateProbe* probe = nullptr);
 
 }  // namespace launcher

@@ -78,35 +78,36 @@ void json_char(std::string& out, pc::u8 c) {
 }
 }  // namespace
 
-std::string state_json(const pc::MachineState& s, const pc::Frame& screen) {
+std::string state_json(const ReaderState& rs, const pc::Frame& screen) {
+  const pc::MachineState& m = rs.machine;
   std::string j = "{";
   j += "\"exited\": ";
-  j += s.exited ? "true" : "false";
+  j += rs.exited ? "true" : "false";
   j += ", \"exit_code\": ";
-  j += s.exit_code ? std::to_string(*s.exit_code) : "null";
+  j += rs.exit_code ? std::to_string(*rs.exit_code) : "null";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f", pc::ticks_to_ms(s.now));
+  std::snprintf(buf, sizeof buf, "%.3f", pc::ticks_to_ms(m.now));
   j += ", \"ms\": ";
   j += buf;
-  j += ", \"video_mode\": " + std::to_string(s.video_mode);
-  j += ", \"cursor\": [" + std::to_string(s.cursor_row) + ", " + std::to_string(s.cursor_col) + "]";
-  j += ", \"display_start\": " + std::to_string(s.display_start);
-  const auto& d = s.dac63;
+  j += ", \"video_mode\": " + std::to_string(rs.video_mode);
+  j += ", \"cursor\": [" + std::to_string(rs.cursor_row) + ", " + std::to_string(rs.cursor_col) + "]";
+  j += ", \"display_start\": " + std::to_string(m.display_start);
+  const auto& d = m.dac63;
   j += ", \"dac63\": [" + std::to_string(d[0]) + ", " + std::to_string(d[1]) + ", " + std::to_string(d[2]) + "]";
-  j += ", \"pit0\": {\"mode\": " + std::to_string(s.pit0_mode) + ", \"divisor\": " + std::to_string(s.pit0_divisor) + "}";
+  j += ", \"pit0\": {\"mode\": " + std::to_string(m.pit0_mode) + ", \"divisor\": " + std::to_string(m.pit0_divisor) + "}";
   j += ", \"timer_vector_original\": ";
-  j += s.timer_vector_original ? "true" : "false";
-  j += ", \"bios_ticks\": " + std::to_string(s.bios_ticks);
-  j += ", \"bells\": " + std::to_string(s.bells);
-  if (!s.text_chars.empty()) {
+  j += rs.timer_vector_original ? "true" : "false";
+  j += ", \"bios_ticks\": " + std::to_string(rs.bios_ticks);
+  j += ", \"bells\": " + std::to_string(m.bells);
+  if (!m.text_chars.empty()) {
     std::string text = "[", attrs = "[";
     for (int r = 0; r < 25; ++r) {
       text += r ? ", \"" : "\"";
       attrs += r ? ", [" : "[";
       for (int c = 0; c < 80; ++c) {
         const size_t i = static_cast<size_t>(r * 80 + c);
-        json_char(text, static_cast<pc::u8>(s.text_chars[i]));
-        attrs += (c ? ", " : "") + std::to_string(static_cast<pc::u8>(s.text_attrs[i]));
+        json_char(text, static_cast<pc::u8>(m.text_chars[i]));
+        attrs += (c ? ", " : "") + std::to_string(static_cast<pc::u8>(m.text_attrs[i]));
       }
       text += "\"";
       attrs += "]";

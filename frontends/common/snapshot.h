@@ -3,6 +3,7 @@
 // fresh temporary renamed into place, never through anything planted at the name.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,21 @@ bool write_png(const std::string& path, const Rgb& frame, std::string& error,
                hostio::Existing existing = hostio::Existing::replace);
 bool write_text_file(const std::string& path, const std::string& text, std::string& error);
 
+// What a host may record of the reader's machine: the hardware's state, and what the services
+// keep (filled by the launcher, frontends/app/run_reader.h). Plain data.
+struct ReaderState {
+  pc::MachineState machine;
+  bool exited = false;  // the program ended, with exit_code
+  std::optional<pc::u8> exit_code;
+  pc::u8 video_mode = 0;  // the BIOS's current video mode
+  pc::u8 cursor_row = 0, cursor_col = 0;
+  bool timer_vector_original = false;  // INT 08h leads to the BIOS's own handler
+  pc::u32 bios_ticks = 0;              // the BIOS's tick count
+};
+
 // The machine's state, and the screen `screen` shows as text: `screen_text`, one string of 80
 // characters a row (the character each cell shows, in Unicode; a space where none matched), and
 // `screen_colours`, each cell's foreground colour index (null where no character matched).
-std::string state_json(const pc::MachineState& s, const pc::Frame& screen);
+std::string state_json(const ReaderState& s, const pc::Frame& screen);
 
 }  // namespace frontend

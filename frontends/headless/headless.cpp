@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "frontends/app/keys_file.h"
 #include "frontends/common/snapshot.h"
 #include "hostio/files.h"
 #include "hostio/quote.h"
@@ -79,6 +80,7 @@ class ScriptHost : public pc::Host {
   }
 
   void stdout_byte(pc::u8 b) override { std::fputc(b, out_); }
+  launcher::StateProbe* probe() { return &probe_; }
 
  private:
   void run_non_key(pc::Console& c, const Token& t) {
@@ -89,7 +91,7 @@ class ScriptHost : public pc::Host {
         if (!frontend::write_png(t.path, frontend::displayed_frame(c.frame()), error)) throw UsageError(error);
         break;
       case Token::Kind::state:
-        if (!frontend::write_text_file(t.path, frontend::state_json(c.state(), c.frame()), error)) throw UsageError(error);
+        if (!frontend::write_text_file(t.path, frontend::state_json(probe_.read(), c.frame()), error)) throw UsageError(error);
         break;
       case Token::Kind::key: break;
     }
@@ -98,6 +100,7 @@ class ScriptHost : public pc::Host {
   const std::vector<Token>& script_;
   std::FILE* out_;
   size_t next_ = 0;
+  launcher::StateProbe probe_;
 };
 
 }  // namespace
@@ -121,16 +124,29 @@ int run(const Options& options, std::FILE* out) {
         std::fflush(out);
         if (options.state_file) {
           std::string error;
-          if (!frontend::write_text_file(*options.state_file, frontend::state_json(c.state(), c.frame()), error))
+          if (!frontend::write_text_file(*options.state_file, frontend::state_json(host.probe()->read(), c.frame()), error))
             throw UsageError(error);
         }
-      });
+      }, host.probe());
   std::fflush(out);
   if (!o.fault.empty()) {
     std::fprintf(stderr, "zurg: the machine stopped: %s\n", o.fault.c_str());
     return 1;
   }
   return o.ended ? o.exit_code : 0;
+}
+
+int run_launched(const kit::Settings& s) {
+  try {
+    Options o;
+    o.script = parse_script(s.keys_file ? launcher::read_keys_file(*s.keys_file) : s.keys_text);
+    o.state_file = s.state_file;
+    o.config = s.config;
+    return run(o, stdout);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "zurg: %s\n", e.what());
+    return 2;
+  }
 }
 
 }  // namespace headless

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontends/app/run_reader.h"
+#include "frontends/common/frontend.h"
 #include "pc/keys.h"
 
 namespace headless {
@@ -35,11 +36,16 @@ std::vector<Token> parse_script(const std::string& text);
 struct Options {
   std::vector<Token> script;
   std::optional<std::string> state_file;
-  launcher::SystemConfig config;
+  kit::ReaderConfig config;
 };
 
 // Runs the program to its end or to the end of the script; returns the launcher's exit status.
 // DOS standard output goes to `out`.
 int run(const Options& options, std::FILE* out);
+
+// The launcher's entry (frontends/app/frontends.cpp): the script read from the settings (a keys
+// file read here), then run with DOS standard output on the process's; a UsageError is said on
+// standard error with status 2.
+int run_launched(const kit::Settings& s);
 
 }  // namespace headless

@@ -2,6 +2,8 @@
 // from its escape sequences, machine time following the host clock. What the terminal can do
 // comes from its terminfo entry; NO_COLOR, COLORTERM and the locale's character set decide how
 // the screen is drawn.
+#include "frontends/terminal/terminal.h"
+
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -15,12 +17,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
-#include "frontends/app/launcher.h"
+#include "frontends/app/run_reader.h"
 #include "frontends/common/live.h"
+#include "frontends/common/realtime.h"
 #include "frontends/terminal/caps.h"
 #include "frontends/terminal/cells.h"
 #include "frontends/terminal/input.h"
@@ -49,7 +51,6 @@ termios g_saved{};
 volatile std::sig_atomic_t g_active = 0;  // the terminal is in our mode
 volatile std::sig_atomic_t g_kitty = 0;   // the kitty keyboard protocol is pushed
 volatile std::sig_atomic_t g_sync = 0;    // synchronized updates are in use
-int g_signal_pipe[2] = {-1, -1};
 // What puts the terminal back, from its terminfo entry: made before the terminal is changed.
 char g_leave[512];
 size_t g_leave_len = 0;
@@ -82,64 +83,35 @@ void leave_terminal() {
   g_active = 0;
 }
 
-void on_crash(int sig) {
-  leave_terminal();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-void on_signal(int sig) {
-  const int saved = errno;
-  const u8 b = static_cast<u8>(sig);
-  if (g_signal_pipe[1] >= 0) (void)!::write(g_signal_pipe[1], &b, 1);
-  errno = saved;
-}
-
-constexpr int kPipedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-
-void set_handler(int sig, void (*h)(int)) {
-  struct sigaction sa {};
-  sa.sa_handler = h;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(sig, &sa, nullptr);
-}
-
 // ---- The host ---------------------------------------------------------------------------------
 
-class TerminalHost : public pc::Host {
+class TerminalHost : public kit::RealtimeHost {
  public:
-  TerminalHost(const launcher::Settings& s, const Caps& caps, Glyphs glyphs)
+  TerminalHost(const kit::Settings& s, const Caps& caps, Glyphs glyphs)
       : mute_(s.mute),
         still_(s.still),
         caps_(caps),
         depth_(colour_depth(std::getenv("NO_COLOR"), std::getenv("COLORTERM"), caps.colours)),
         glyphs_(glyphs),
         painter_(caps_, depth_) {
-    waiter_.watch(g_in, 0);
-    waiter_.watch(g_signal_pipe[0], 1);
+    watch(g_in, kInputTag);
   }
 
-  bool realtime() const override { return true; }
-  Ticks clock_now() override { return HostClock::now(); }
-  bool wants_frames() const override { return true; }
   void bell() override {
     if (!mute_ && g_active) write_all(g_out, "\a", 1);
   }
   void stdout_byte(u8 b) override { stdout_bytes_ += static_cast<char>(b); }
 
-  void sleep_until(pc::Console& c, Ticks deadline) override;
   void frame(const pc::Frame& f) override;
-
-  // Raw mode, the alternate screen, no cursor.
-  void enter();
-  void leave() { leave_terminal(); }
   const std::string& stdout_bytes() const { return stdout_bytes_; }
-  const live::Waiter& waiter() const { return waiter_; }
 
  private:
-  void handle_signal(int sig);
+  // Raw mode, the alternate screen, no cursor.
+  void enter() override;
+  void leave() override { leave_terminal(); }
+  void take_input(pc::Console& c, unsigned ready) override;
+  Ticks next_timer() override;
+  void on_signal(int sig) override;
   void handle_events(pc::Console& c);
   void query_size();
   void send(const std::string& s) {
@@ -162,14 +134,11 @@ class TerminalHost : public pc::Host {
   bool sync_ = false;
   bool queried_ = false;
   bool hung_up_ = false;
-  bool power_off_ = false;
-  bool typed_ = false;
   int term_cols_ = 0, term_rows_ = 0;
   bool too_small_ = false;
   bool redraw_all_ = true;
   InputParser parser_;
-  static constexpr unsigned kInputTag = 1, kSignalTag = 2;
-  live::Waiter waiter_;
+  static constexpr int kInputTag = 0;
   std::vector<Cell> sent_;  // what the terminal shows, quantised colours
   // Cells whose colours changed in frames not drawn yet (see frame()).
   std::vector<pc::u8> pending_ = std::vector<pc::u8>(kCols * kRows, 0);
@@ -177,7 +146,6 @@ class TerminalHost : public pc::Host {
   Ticks last_drawn_ = 0;
   std::vector<std::pair<int, Cell>> changes_;
   std::string stdout_bytes_;
-  live::Trace trace_;
 };
 
 std::int64_t now_ns() {
@@ -220,17 +188,14 @@ void TerminalHost::query_size() {
   redraw_all_ = true;
 }
 
-void TerminalHost::handle_signal(int sig) {
+void TerminalHost::on_signal(int sig) {
   switch (sig) {
-    case SIGINT:
-    case SIGTERM:
-    case SIGHUP: power_off_ = true; break;
     case SIGWINCH: query_size(); break;
     case SIGTSTP: {
       leave();
-      set_handler(SIGTSTP, SIG_DFL);
+      default_signal(SIGTSTP);
       std::raise(SIGTSTP);  // stops here until continued
-      set_handler(SIGTSTP, on_signal);
+      pipe_signal(SIGTSTP);
       enter();
       break;
     }
@@ -246,12 +211,10 @@ void TerminalHost::handle_events(pc::Console& c) {
         // Keys pressed while the terminal is too small to show the screen do nothing: they would
         // act on a screen no one sees.
         if (small()) break;
-        c.type(e.key);
-        typed_ = true;
-        trace_.key();
+        type(c, e.key);
         break;
-      case InputEvent::Kind::interrupt: power_off_ = true; break;
-      case InputEvent::Kind::suspend: handle_signal(SIGTSTP); break;
+      case InputEvent::Kind::interrupt: quit(SIGINT); break;  // Ctrl+C read as a key
+      case InputEvent::Kind::suspend: on_signal(SIGTSTP); break;
       case InputEvent::Kind::kitty_supported:
         if (!g_kitty) {
           // Escape then arrives as a sequence of its own: no waiting to tell it apart.
@@ -268,29 +231,22 @@ void TerminalHost::handle_events(pc::Console& c) {
   }
 }
 
-void TerminalHost::sleep_until(pc::Console& c, Ticks deadline) {
-  typed_ = false;
-  for (;;) {
-    if (power_off_ || hung_up_) throw pc::PowerOff{};
-    Ticks until = deadline;
-    if (const auto d = parser_.deadline()) until = std::min(until, HostClock::to_ticks(std::chrono::nanoseconds(*d)) + 1);
-    const unsigned ready = waiter_.wait(until);
-    if (ready & kSignalTag) {
-      u8 sigs[32];
-      const ssize_t got = ::read(g_signal_pipe[0], sigs, sizeof sigs);
-      for (ssize_t i = 0; i < got; ++i) handle_signal(sigs[i]);
-    }
-    if (ready & kInputTag) {
-      char buf[4096];
-      const ssize_t got = ::read(g_in, buf, sizeof buf);
-      if (got > 0) parser_.feed(std::string_view(buf, static_cast<size_t>(got)), now_ns());
-      else if (got == 0 || (errno != EINTR && errno != EAGAIN)) hung_up_ = true;
-    }
-    parser_.tick(now_ns());
-    handle_events(c);
-    if (power_off_ || hung_up_) throw pc::PowerOff{};
-    if (typed_ || HostClock::now() >= deadline) return;
+Ticks TerminalHost::next_timer() {
+  // An escape that may yet start a sequence is settled when its time is up.
+  if (const auto d = parser_.deadline()) return HostClock::to_ticks(std::chrono::nanoseconds(*d)) + 1;
+  return kNever;
+}
+
+void TerminalHost::take_input(pc::Console& c, unsigned ready) {
+  if (ready & (1u << kInputTag)) {
+    char buf[4096];
+    const ssize_t got = ::read(g_in, buf, sizeof buf);
+    if (got > 0) parser_.feed(std::string_view(buf, static_cast<size_t>(got)), now_ns());
+    else if (got == 0 || (errno != EINTR && errno != EAGAIN)) hung_up_ = true;
   }
+  parser_.tick(now_ns());
+  handle_events(c);
+  if (hung_up_) quit();
 }
 
 // A frame that changes only colours (the pulse) is drawn at most every kColourGap: a terminal
@@ -451,14 +407,17 @@ void TerminalHost::draw(const pc::Frame& f) {
     if (c + ox + 1 >= term_cols_) cur_r = -1;  // at the right margin the cursor stays put
     sent_[static_cast<size_t>(i)] = cell;
   }
+  draw_overlay();
   if (sync_) out += "\x1b[?2026l";
   send(out);
-  trace_.presented();
+  trace().presented();
 }
 
 }  // namespace
 
-int run(const launcher::Settings& s) {
+bool available() { return ::isatty(0) && ::isatty(1); }
+
+int run(const kit::Settings& s) {
   if (!::isatty(0) || !::isatty(1)) {
     std::fputs("zurg: the terminal frontend needs a terminal on standard input and output\n", stderr);
     return 1;
@@ -491,43 +450,25 @@ int run(const launcher::Settings& s) {
   std::setlocale(LC_CTYPE, "");
   const Glyphs glyphs = std::string_view(nl_langinfo(CODESET)) == "UTF-8" ? Glyphs::unicode : Glyphs::ascii;
 
-  if (::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    std::fprintf(stderr, "zurg: %s\n", std::strerror(errno));
+  if (std::string error; !kit::RealtimeHost::catch_signals({SIGTSTP, SIGCONT, SIGWINCH}, leave_terminal, error)) {
+    std::fprintf(stderr, "zurg: %s\n", error.c_str());
     return 1;
   }
-  for (int sig : kPipedSignals) set_handler(sig, on_signal);
-  for (int sig : kCrashSignals) set_handler(sig, on_crash);
   std::signal(SIGPIPE, SIG_IGN);
 
   TerminalHost host(s, caps, glyphs);
-  int status = 0;
-  std::string error;
-  try {
-    host.enter();
+  const kit::RealtimeHost::Ending e = host.session([&] {
+    kit::RealtimeHost::Ending e;
     const launcher::Outcome o = launcher::run_reader(host, s.config);
-    if (o.ended) status = o.exit_code;
-    if (!o.fault.empty()) {
-      error = "the machine stopped: " + o.fault;
-      status = 1;
-    }
-  } catch (const std::bad_alloc&) {
-    error = "out of memory";
-    status = 1;
-  } catch (const std::exception& e) {
-    error = e.what();
-    status = 1;
-  }
-  host.leave();
-  for (int sig : kPipedSignals) std::signal(sig, SIG_DFL);
+    if (o.ended) e.status = o.exit_code;
+    if (!o.fault.empty()) e = {1, "the machine stopped: " + o.fault};
+    return e;
+  });
   if (!host.stdout_bytes().empty()) write_all(1, host.stdout_bytes().data(), host.stdout_bytes().size());
-  if (!error.empty()) std::fprintf(stderr, "zurg: %s\n", error.c_str());
+  if (!e.error.empty()) std::fprintf(stderr, "zurg: %s\n", e.error.c_str());
   if (host.waiter().failures())
     std::fprintf(stderr, "zurg: %s (%u times)\n", host.waiter().failure().c_str(), host.waiter().failures());
-  return status;
+  return e.status;
 }
 
 }  // namespace term
-
-namespace launcher {
-int run_terminal(const Settings& s) { return term::run(s); }
-}  // namespace launcher

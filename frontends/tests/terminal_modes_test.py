@@ -8,42 +8,20 @@ import os
 import pathlib
 import re
 import shlex
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fetest import articles, check, poll, run_main  # noqa: E402
+from tmux_driver import Tmux  # noqa: E402
 
 ZURG, CONTENT = sys.argv[1], sys.argv[2]
 
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
 BLOCKS = set(chr(c) for c in range(0x2580, 0x25A0))
-
-
-class Tmux:
-    def __init__(self, tmp):
-        self.sock, self.tmp = str(tmp / "tmux.sock"), tmp
-
-    def __call__(self, *args, check=True):
-        r = subprocess.run(["tmux", "-S", self.sock, "-f", "/dev/null", *args], capture_output=True, text=True)
-        if check and r.returncode != 0:
-            raise RuntimeError(f"tmux {args}: {r.stderr}")
-        return r.stdout
-
-    def start(self, name, cols, rows, env, args="--terminal"):
-        """zurg in a pane with exactly `env` for TERM, LANG, NO_COLOR and COLORTERM."""
-        settings = " ".join(f"{k}={shlex.quote(v)}" for k, v in env.items())
-        script = (f"cd {shlex.quote(str(self.tmp))}; env -u NO_COLOR -u COLORTERM -u LC_ALL -u LC_CTYPE "
-                  f"{settings} DISPLAY= {shlex.quote(ZURG)} {args} 2> {name}.err; echo EXIT=$?; exec sleep 600")
-        self("new-session", "-d", "-s", name, "-x", str(cols), "-y", str(rows), "sh", "-c", script)
-
-    def lines(self, name, escapes=False):
-        return self("capture-pane", "-p", *(["-e"] if escapes else []), "-t", name).split("\n")
-
-    def fmt(self, name, f):
-        return self("display-message", "-p", "-t", name, f).strip()
+# Each pane has exactly the TERM, LANG, NO_COLOR and COLORTERM its case gives.
+CLEAN = {"NO_COLOR": None, "COLORTERM": None, "LC_ALL": None, "LC_CTYPE": None}
 
 
 def colour_kinds(text):
@@ -69,7 +47,7 @@ def colour_kinds(text):
 def test():
     tmp = pathlib.Path(tempfile.mkdtemp(prefix="zurg-terminal-modes-"))
     issue = articles(CONTENT)
-    tmux = Tmux(tmp)
+    tmux = Tmux(tmp, ZURG)
 
     def menu_shown(name):
         lines = tmux.lines(name)
@@ -92,7 +70,7 @@ def test():
         for n, (term, env, colours, blocks, alternate, cursor) in enumerate(table):
             name = f"t{n}"
             what = f"TERM={term} {env}"
-            tmux.start(name, 80, 30, {"TERM": term, **env})
+            tmux.start(name, 80, 30, env={**CLEAN, "TERM": term, **env})
             poll(f"the menu ({what})", lambda: menu_shown(name))
             time.sleep(0.2)
             raw = "\n".join(tmux.lines(name, escapes=True))
@@ -123,7 +101,7 @@ def test():
         # ---- Too small: the whole message at the terminal's width; keys do nothing meanwhile.
         for cols, rows in ((80, 24), (70, 20)):
             name = f"small{cols}"
-            tmux.start(name, cols, rows, {"TERM": "xterm-256color", **utf8})
+            tmux.start(name, cols, rows, env={**CLEAN, "TERM": "xterm-256color", **utf8})
             poll(f"the message at {cols}x{rows}", lambda: any("at least 80x30" in ln for ln in tmux.lines(name)))
             lines = [ln.rstrip() for ln in tmux.lines(name) if ln.strip()]
             check(all(len(ln) <= cols for ln in lines), f"{cols}x{rows}: a line longer than the width")
@@ -140,7 +118,7 @@ def test():
 
         # ---- --still: the scroller's field blank, nothing written while the menu waits; a key
         # is still drawn.
-        tmux.start("still", 80, 30, {"TERM": "xterm-256color", **utf8, "COLORTERM": "truecolor"}, "--terminal --still")
+        tmux.start("still", 80, 30, "--terminal --still", {**CLEAN, "TERM": "xterm-256color", **utf8, "COLORTERM": "truecolor"})
         poll("the menu with --still", lambda: menu_shown("still"))
         check(tmux.lines("still")[2][51:67].strip() == "", "the scroller's field is not blank")
         time.sleep(0.5)
@@ -152,7 +130,7 @@ def test():
         tmux("send-keys", "-t", "still", "Down")
         poll("Down drawn with --still", lambda: out.exists() and out.stat().st_size > 0)
         # Without it, the same 2 s write the pulse and the scroller.
-        tmux.start("moving", 80, 30, {"TERM": "xterm-256color", **utf8, "COLORTERM": "truecolor"})
+        tmux.start("moving", 80, 30, env={**CLEAN, "TERM": "xterm-256color", **utf8, "COLORTERM": "truecolor"})
         poll("the menu without --still", lambda: menu_shown("moving"))
         moving = tmp / "moving.out"
         tmux("pipe-pane", "-o", "-t", "moving", f"cat >> {shlex.quote(str(moving))}")

@@ -2,72 +2,29 @@
 """The terminal frontend under tmux: the menu's titles in an 80x30 pane, the second article's
 page after Down and Enter, the terminal restored (main screen, cursor, settings) after Escape
 twice; a pane too small gets a message and the menu once it is resized; Ctrl+Z suspends and
-restores the terminal, SIGCONT brings the screen back, SIGTERM ends with status 0.
+restores the terminal, SIGCONT brings the screen back, SIGTERM ends with status 143 and Ctrl+C
+with 130, the terminal restored.
 
 usage: terminal_test.py ZURG CONTENT_DIR"""
 import os
 import pathlib
 import shlex
 import signal
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fetest import articles, check, poll, run_main, viewer_lines  # noqa: E402
+from tmux_driver import Tmux  # noqa: E402
 
 ZURG, CONTENT = sys.argv[1], sys.argv[2]
-
-
-class Tmux:
-    def __init__(self, tmp):
-        self.sock = str(tmp / "tmux.sock")
-        self.tmp = tmp
-
-    def __call__(self, *args, check=True):
-        r = subprocess.run(["tmux", "-S", self.sock, "-f", "/dev/null", *args], capture_output=True, text=True)
-        if check and r.returncode != 0:
-            raise RuntimeError(f"tmux {args}: {r.stderr}")
-        return r.stdout
-
-    def start(self, name, cols, rows, zurg_args):
-        # The shell marks the screen before and reports the status after; it ignores the
-        # terminal's signals itself so that only zurg sees Ctrl+C.
-        script = (f"trap '' INT; cd {shlex.quote(str(self.tmp))}; stty -g > {name}.before; "
-                  f"printf 'BEFORE-MARK\\n'; {shlex.quote(ZURG)} {zurg_args} 2> {name}.err; echo EXIT=$?; "
-                  f"stty -g > {name}.after; exec sleep 600")
-        self("new-session", "-d", "-s", name, "-x", str(cols), "-y", str(rows), *self.env(), "sh", "-c", script)
-
-    def start_shell(self, name, cols, rows):
-        """An interactive shell with job control, as a person has: Ctrl+Z stops only a job."""
-        self("new-session", "-d", "-s", name, "-x", str(cols), "-y", str(rows), *self.env(), "-c", str(self.tmp),
-             "env", "PS1=$ ", "bash", "--norc", "--noprofile", "-i")
-
-    def type(self, name, line):
-        self("send-keys", "-t", name, "-l", line)
-        self("send-keys", "-t", name, "Enter")
-
-    @staticmethod
-    def env():
-        # No display: with no frontend named, zurg picks the terminal.
-        return ["-e", "COLORTERM=truecolor", "-e", "DISPLAY=", "-e", "WAYLAND_DISPLAY="]
-
-    def lines(self, name):
-        return self("capture-pane", "-p", "-t", name).split("\n")
-
-    def fmt(self, name, f):
-        return self("display-message", "-p", "-t", name, f).strip()
-
-    def zurg_pid(self, name):
-        sh = self.fmt(name, "#{pane_pid}")
-        kids = pathlib.Path(f"/proc/{sh}/task/{sh}/children").read_text().split()
-        return int(kids[0]) if kids else None
+TRUECOLOR = {"COLORTERM": "truecolor"}
 
 
 def test():
     tmp = pathlib.Path(tempfile.mkdtemp(prefix="zurg-terminal-"))
     issue = articles(CONTENT)
-    tmux = Tmux(tmp)
+    tmux = Tmux(tmp, ZURG)
 
     def menu_shown(name):
         lines = tmux.lines(name)
@@ -83,7 +40,7 @@ def test():
 
     try:
         # ---- An 80x30 pane: menu, viewer, back, end.
-        tmux.start("main", 80, 30, "--terminal")
+        tmux.start("main", 80, 30, "--terminal", TRUECOLOR)
         poll("the menu's titles in the pane", lambda: menu_shown("main"))
         check(tmux.fmt("main", "#{alternate_on}") == "1", "zurg is not on the alternate screen")
         check(tmux.fmt("main", "#{cursor_flag}") == "0", "the cursor is not hidden")
@@ -107,7 +64,7 @@ def test():
 
         # ---- Too small a pane: the message, then the menu once it is large enough. zurg runs
         # from an interactive shell here, with no frontend named.
-        tmux.start_shell("small", 60, 20)
+        tmux.start_shell("small", 60, 20, TRUECOLOR)
         tmux.type("small", "stty -g > small.before; clear; printf 'BEFORE-MARK\\n'")
         tmux.type("small", f"{shlex.quote(ZURG)} 2> small.err")
         poll("the message asking for a larger terminal",
@@ -116,7 +73,7 @@ def test():
         poll("the menu after the resize", lambda: menu_shown("small"))
 
         # ---- Ctrl+Z restores the terminal while the job is stopped; fg draws the menu again.
-        pid = poll("zurg's process", lambda: tmux.zurg_pid("small"))
+        pid = poll("zurg's process", lambda: tmux.shell_child("small"))
         tmux("send-keys", "-t", "small", "C-z")
         poll("the terminal restored while suspended",
              lambda: restored("small", status="Stopped") and
@@ -124,14 +81,22 @@ def test():
         tmux.type("small", "fg")
         poll("the menu after fg", lambda: menu_shown("small") and tmux.fmt("small", "#{alternate_on}") == "1")
 
-        # ---- SIGTERM switches the machine off: status 0, terminal restored.
+        # ---- SIGTERM switches the machine off: status 143, terminal restored.
         os.kill(pid, signal.SIGTERM)
         poll("zurg to end after SIGTERM", lambda: not pathlib.Path(f"/proc/{pid}").exists()
              or pathlib.Path(f"/proc/{pid}/stat").read_text().split()[2] == "Z")
         tmux.type("small", "echo EXIT=$?; stty -g > small.after")
-        poll("the terminal restored after SIGTERM", lambda: restored("small"))
+        poll("the terminal restored after SIGTERM", lambda: restored("small", status="EXIT=143"))
         check((tmp / "small.before").read_text() == (tmp / "small.after").read_text(),
               "the terminal's settings were not restored after SIGTERM")
+
+        # ---- Ctrl+C: SIGINT to zurg alone (the shell ignores it), status 130, terminal restored.
+        tmux.start("intr", 80, 30, "--terminal", TRUECOLOR)
+        poll("the menu before Ctrl+C", lambda: menu_shown("intr"))
+        tmux("send-keys", "-t", "intr", "C-c")
+        poll("the terminal restored after Ctrl+C", lambda: restored("intr", status="EXIT=130"))
+        check((tmp / "intr.before").read_text() == (tmp / "intr.after").read_text(),
+              "the terminal's settings were not restored after Ctrl+C")
     finally:
         tmux("kill-server", check=False)
 

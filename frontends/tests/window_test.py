@@ -4,7 +4,8 @@ menu as the headless run draws it, the second article after Down and Enter, save
 on F12 and tells it in the title, tells a saved article there too (the picture unchanged),
 copies the visible text to the clipboard, goes full screen and back by itself, asks to be no
 smaller than the picture and scales it down smoothly when it is, ends with status 0 when it is
-closed or sent SIGTERM, and ends at a second SIGTERM when its display server is frozen.
+closed, 143 at SIGTERM and 130 at SIGINT, and ends at a second SIGTERM when its display server
+is frozen.
 
 usage: window_test.py ZURG XHELPER CONTENT_DIR"""
 import os
@@ -187,10 +188,16 @@ def test():
         poll("the picture at half size, each pixel the average of four",
              lambda: reduced_mismatches(shot(wid), menu) == 0)
 
-        # SIGTERM: status 0 too.
+        # SIGTERM and SIGINT: the machine switched off, then 128 + the signal, as shells expect.
         p.send_signal(signal.SIGTERM)
         rc = p.wait(timeout=5)
-        check(rc == 0, f"SIGTERM gave status {rc}")
+        check(rc == 143, f"SIGTERM gave status {rc}")
+        p = start("--window", "--scale", "1")
+        wid = poll("the window for SIGINT", window_id)
+        poll("the menu before SIGINT", lambda: shows(wid, menu))
+        p.send_signal(signal.SIGINT)
+        rc = p.wait(timeout=5)
+        check(rc == 130, f"SIGINT gave status {rc}")
 
         # A frozen display server: the window is stuck talking to it, and the first SIGTERM cannot
         # be acted on; the second ends the process at once.

@@ -270,8 +270,8 @@ EMSCRIPTEN_KEEPALIVE void zurg_key_name(int key) {
 
 int main() {
   ::mkdir(kDosDirectory, 0755);
-  launcher::SystemConfig config;
-  config.dos.directory = kDosDirectory;
+  kit::ReaderConfig config;
+  config.directory = kDosDirectory;
   for (;;) {
     PageHost host;
     js_started();

@@ -19,13 +19,7 @@
 
 namespace window {
 
-volatile std::sig_atomic_t g_stop = 0;
-
 namespace {
-
-// The keyboard's power-on typematic: repeats start after half a second, 10.9 a second.
-constexpr Ticks kTypematicDelay = pc::ms_to_ticks(500);
-constexpr Ticks kTypematicPeriod = pc::kPitHz * 10 / 109;
 
 constexpr char kTitle[] = "ZuRG issue 2";
 constexpr Ticks kTellFor = pc::ms_to_ticks(4000);
@@ -42,7 +36,7 @@ bool article_file(std::string_view name) {
 
 }  // namespace
 
-WindowHost::WindowHost(const launcher::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p, int windowed_w,
+WindowHost::WindowHost(const kit::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p, int windowed_w,
                        int windowed_h)
     : mute_(s.mute), win_(w), presenter_(std::move(p)), fixed_scale_(s.scale) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -59,6 +53,12 @@ WindowHost::WindowHost(const launcher::Settings& s, SDL_Window* w, std::unique_p
   if (dir_fd_ >= 0 && ::inotify_add_watch(dir_fd_, ".", IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
     ::close(dir_fd_);
     dir_fd_ = -1;
+  }
+  // The waits poll the server's connection and the directory; with no connection to poll, SDL's
+  // own wait (see wait()).
+  if (x11_fd_ >= 0) {
+    watch(x11_fd_, kServerTag);
+    watch(dir_fd_, kDirectoryTag);
   }
   if (s.fullscreen) {
     presenter_->set_fixed_scale(0);
@@ -175,15 +175,15 @@ void WindowHost::copy_text() {
 
 void WindowHost::handle(pc::Console& c, const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT: quit_ = true; break;
+    case SDL_QUIT: quit(); break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN: invalidate(); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: repeating_ = false; break;
-        case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: release_all(); break;
+        case SDL_WINDOWEVENT_CLOSE: quit(); break;
         default: break;
       }
       break;
@@ -198,70 +198,55 @@ void WindowHost::handle(pc::Console& c, const SDL_Event& e) {
           tell(mute_ ? "bell off" : "bell on");
           break;
         case KeyAction::Kind::copy: copy_text(); break;
-        case KeyAction::Kind::machine:
-          type(c, a.key);
-          repeating_ = true;
-          repeat_key_ = e.key.keysym.scancode;
-          repeat_key_token_ = a.key;
-          repeat_next_ = HostClock::now() + kTypematicDelay;
-          break;
+        case KeyAction::Kind::machine: press(c, a.key, e.key.keysym.scancode); break;
         case KeyAction::Kind::none: break;
       }
       break;
     }
-    case SDL_KEYUP:
-      if (repeating_ && e.key.keysym.scancode == repeat_key_) repeating_ = false;
-      break;
+    case SDL_KEYUP: release(e.key.keysym.scancode); break;
     default: break;
   }
 }
 
-void WindowHost::sleep_until(pc::Console& c, Ticks deadline) {
-  typed_ = false;
-  for (;;) {
-    if (pump_ || x11_fd_ < 0) {
-      SDL_Event e;
-      while (sdl().SDL_PollEvent(&e)) handle(c, e);
-      pump_ = false;
-    }
-    if (quit_ || g_stop) throw pc::PowerOff{};
-    const Ticks now = HostClock::now();
-    if (repeating_ && now >= repeat_next_) {
-      type(c, repeat_key_token_);
-      repeat_next_ = std::max(repeat_next_ + kTypematicPeriod, now + 1);
-    }
-    bell_.idle(now);
-    if (told_until_ && now >= told_until_) {
-      sdl().SDL_SetWindowTitle(win_, kTitle);
-      told_until_ = 0;
-      pump_ = true;
-    }
-    if (typed_ || now >= deadline) return;
-    Ticks until = deadline;
-    if (told_until_) until = std::min(until, told_until_);
-    if (repeating_) until = std::min(until, repeat_next_);
-    if (bell_.open()) until = std::min(until, bell_.close_at());
-    wait_for_events(c, until);
+void WindowHost::take_input(pc::Console& c, unsigned ready) {
+  if (ready & (1u << kServerTag)) pump_ = true;
+  if (ready & (1u << kDirectoryTag)) look_at_directory();
+  if (have_event_) {
+    have_event_ = false;
+    handle(c, event_);
+  }
+  if (pump_ || x11_fd_ < 0) {
+    SDL_Event e;
+    while (sdl().SDL_PollEvent(&e)) handle(c, e);
+    pump_ = false;
   }
 }
 
-void WindowHost::wait_for_events(pc::Console& c, Ticks until) {
-  if (x11_fd_ >= 0) {
-    const std::int64_t ns = HostClock::ns_until(until);
-    timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    pollfd p[2] = {{x11_fd_, POLLIN, 0}, {dir_fd_, POLLIN, 0}};
-    const int n = ::ppoll(p, dir_fd_ >= 0 ? 2 : 1, &ts, nullptr);
-    if (n != 0 && (n < 0 || p[0].revents)) pump_ = true;  // events, or a signal
-    if (n > 0 && p[1].revents) look_at_directory();
-    return;
+void WindowHost::on_time(Ticks now) {
+  bell_.idle(now);
+  if (told_until_ && now >= told_until_) {
+    sdl().SDL_SetWindowTitle(win_, kTitle);
+    told_until_ = 0;
+    pump_ = true;
   }
+}
+
+Ticks WindowHost::next_timer() {
+  Ticks until = kNever;
+  if (told_until_) until = std::min(until, told_until_);
+  if (bell_.open()) until = std::min(until, bell_.close_at());
+  return until;
+}
+
+unsigned WindowHost::wait(Ticks until) {
+  if (x11_fd_ >= 0) return RealtimeHost::wait(until);
   look_at_directory();
   // Whole milliseconds, rounded up: waking a little late is harmless, early would spin.
   const Ticks now = HostClock::now();
   const Ticks ticks_per_ms = pc::kPitHz / 1000;
   const int ms = until > now ? static_cast<int>(std::min<Ticks>((until - now + ticks_per_ms - 1) / ticks_per_ms, 1000)) : 0;
-  SDL_Event e;
-  if (sdl().SDL_WaitEventTimeout(&e, std::max(ms, 1))) handle(c, e);
+  have_event_ = sdl().SDL_WaitEventTimeout(&event_, std::max(ms, 1)) != 0;
+  return 0;
 }
 
 void WindowHost::frame(const pc::Frame& f) {
@@ -270,7 +255,7 @@ void WindowHost::frame(const pc::Frame& f) {
   presenter_->present(f, whole_ || f.mode_changed);
   whole_ = false;
   pump_ = true;  // presenting waits for the server's reply, which may bring events along
-  trace_.presented();
+  trace().presented();
   if (!icon_set_ && f.layout == pc::VgaLayout::planar640) set_icon(f);
 }
 

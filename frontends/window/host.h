@@ -5,12 +5,12 @@
 // copied) it says for a few seconds in its title.
 #pragma once
 
-#include <csignal>
 #include <memory>
 #include <string>
 
-#include "frontends/app/launcher.h"
+#include "frontends/common/frontend.h"
 #include "frontends/common/live.h"
+#include "frontends/common/realtime.h"
 #include "frontends/window/bell.h"
 #include "frontends/window/presenter.h"
 #include "pc/host.h"
@@ -22,36 +22,27 @@ using pc::Ticks;
 using pc::u32;
 using pc::u8;
 
-// Set by SIGINT, SIGTERM and SIGHUP: the host switches the machine off.
-extern volatile std::sig_atomic_t g_stop;
-
-class WindowHost : public pc::Host {
+class WindowHost : public kit::RealtimeHost {
  public:
   // `windowed_w` x `windowed_h`: the window's size when not full screen.
-  WindowHost(const launcher::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p, int windowed_w, int windowed_h);
+  WindowHost(const kit::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p, int windowed_w, int windowed_h);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
   const char* presenter_name() const { return presenter_->name(); }
 
-  bool realtime() const override { return true; }
-  Ticks clock_now() override { return HostClock::now(); }
-  bool wants_frames() const override { return true; }
   void stdout_byte(u8 b) override { std::fputc(b, stdout); }
-  void sleep_until(pc::Console& c, Ticks deadline) override;
   void frame(const pc::Frame& f) override;
   void bell() override {
     if (!mute_) bell_.ring(HostClock::now());
   }
 
  private:
-  void wait_for_events(pc::Console& c, Ticks until);
+  void take_input(pc::Console& c, unsigned ready) override;
+  Ticks next_timer() override;
+  void on_time(Ticks now) override;
+  unsigned wait(Ticks until) override;
   void handle(pc::Console& c, const SDL_Event& e);
-  void type(pc::Console& c, pc::KeyToken key) {
-    c.type(key);
-    typed_ = true;
-    trace_.key();
-  }
   void toggle_fullscreen();
   // With no window manager to ask: the window itself made as large as the display, and back.
   bool window_manager_there();
@@ -73,8 +64,6 @@ class WindowHost : public pc::Host {
   std::unique_ptr<Presenter> presenter_;
   const pc::Frame* last_frame_ = nullptr;  // the machine's, valid while it runs
   bool whole_ = true;
-  bool quit_ = false;
-  bool typed_ = false;
   bool icon_set_ = false;
   // The X server's connection: waits poll it, and SDL's events are read only when it has
   // something (or after SDL itself talked to the server), not at every tick of the timer.
@@ -87,13 +76,11 @@ class WindowHost : public pc::Host {
   int fixed_scale_ = 0;  // --scale, which full screen sets aside
   bool own_fullscreen_ = false;
   int saved_x_ = 0, saved_y_ = 0, saved_w_ = 640, saved_h_ = 480;
-  // The key being held, for the typematic repeat.
-  bool repeating_ = false;
-  SDL_Scancode repeat_key_ = SDL_SCANCODE_UNKNOWN;
-  pc::KeyToken repeat_key_token_{nullptr, pc::Mod::none};
-  Ticks repeat_next_ = 0;
+  static constexpr int kServerTag = 0, kDirectoryTag = 1;
+  // The SDL event taken by a wait with no server connection to poll, handled by take_input().
+  bool have_event_ = false;
+  SDL_Event event_{};
   Bell bell_;
-  live::Trace trace_;
 };
 
 }  // namespace window

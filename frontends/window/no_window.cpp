@@ -1,16 +1,16 @@
 // A build without SDL2: the terminal is there, the window is not.
 #include <cstdio>
 
-#include "frontends/app/launcher.h"
+#include "frontends/window/window.h"
 
-namespace launcher {
+namespace window {
 
 bool display_available() { return false; }
 
-int run_window(const Settings&) {
+int run(const kit::Settings&) {
   std::fputs("zurg: this build has no window (SDL2 was not found when it was built); use --terminal or --headless\n",
              stderr);
   return 1;
 }
 
-}  // namespace launcher
+}  // namespace window

@@ -5,6 +5,8 @@
 // always under a virtual X server) the window's own surface, updating only the changed
 // rectangles, which costs next to nothing while the menu waits. ZURG_RENDERER=software or gpu
 // forces one or the other.
+#include "frontends/window/window.h"
+
 #include <unistd.h>
 
 #include <csignal>
@@ -13,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "frontends/app/launcher.h"
+#include "frontends/app/run_reader.h"
 #include "frontends/window/host.h"
 #include "frontends/window/view.h"
 
@@ -21,32 +23,13 @@ namespace window {
 
 namespace {
 
-// SIGINT, SIGTERM and SIGHUP switch the machine off at its next wait. A second one is answered
-// at once, even when the display server has frozen and the frontend is stuck talking to it:
-// there is nothing of the host's to put back (the window goes with the connection), so the
-// process says so and ends.
-void on_stop_signal(int sig) {
-  if (g_stop) {
-    static const char kMsg[] = "zurg: stopped at the second signal\n";
-    (void)!::write(2, kMsg, sizeof kMsg - 1);
-    ::_exit(128 + sig);
-  }
-  g_stop = 1;
-}
-void install_stop_signals() {
-  struct sigaction sa {};
-  sa.sa_handler = on_stop_signal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
-}
-
 struct SdlSession {
   ~SdlSession() { sdl().SDL_Quit(); }
 };
 
 }  // namespace
 
-int run(const launcher::Settings& s) {
+int run(const kit::Settings& s) {
   std::string why;
   if (!load_sdl(why)) {
     std::fprintf(stderr, "zurg: cannot open a window: %s\n", why.c_str());
@@ -82,7 +65,12 @@ int run(const launcher::Settings& s) {
     std::fputs("zurg: cannot open a window: no display server answered (is DISPLAY or WAYLAND_DISPLAY right?)\n", stderr);
     return 1;
   }
-  install_stop_signals();
+  // SIGINT, SIGTERM and SIGHUP switch the machine off at its next wait (realtime.h). There is
+  // nothing of the host's to put back at a second one (the window goes with the connection).
+  if (std::string error; !kit::RealtimeHost::catch_signals({}, nullptr, error)) {
+    std::fprintf(stderr, "zurg: %s\n", error.c_str());
+    return 1;
+  }
 
   int scale = s.scale;
   if (scale == 0) {
@@ -140,12 +128,17 @@ int run(const launcher::Settings& s) {
     WindowHost host(s, win, std::move(presenter), 640 * scale, 480 * scale);
     live::Trace trace;
     if (trace.on()) std::fprintf(stderr, "zurg: drawing with %s\n", host.presenter_name());
-    const launcher::Outcome o = launcher::run_reader(host, s.config);
-    if (o.ended) status = o.exit_code;
-    if (!o.fault.empty()) {
-      std::fprintf(stderr, "zurg: the machine stopped: %s\n", o.fault.c_str());
-      status = 1;
-    }
+    const kit::RealtimeHost::Ending e = host.session([&] {
+      kit::RealtimeHost::Ending e;
+      const launcher::Outcome o = launcher::run_reader(host, s.config);
+      if (o.ended) e.status = o.exit_code;
+      if (!o.fault.empty()) e = {1, "the machine stopped: " + o.fault};
+      return e;
+    });
+    if (!e.error.empty()) std::fprintf(stderr, "zurg: %s\n", e.error.c_str());
+    if (host.waiter().failures())
+      std::fprintf(stderr, "zurg: %s (%u times)\n", host.waiter().failure().c_str(), host.waiter().failures());
+    status = e.status;
   }
   sdl().SDL_DestroyWindow(win);
   std::fflush(stdout);
@@ -161,8 +154,3 @@ bool display_available() {
 }
 
 }  // namespace window
-
-namespace launcher {
-bool display_available() { return window::display_available(); }
-int run_window(const Settings& s) { return window::run(s); }
-}  // namespace launcher
