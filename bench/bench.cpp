@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/system.h"
-#include "shell/prog.h"
-#include "shell/program.h"
+#include "program/prog.h"
+#include "program/program.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ void BM_FormatLongestArticle(benchmark::State& state) {
     zurg::Prog p{sys.cpu, sys.dos.load_segment()};
     // The longest article is the one with the largest save length.
     pc::u16 best = 0, best_len = 0;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < layout::kArticles; ++i) {
       const pc::u16 para = p.get16(image::kArticleTable + 2u * static_cast<unsigned>(i));
       zurg::format_article(p, para);
       if (p.get16(zurg::reader_state::save_length) > best_len) best_len = p.get16(zurg::reader_state::save_length), best = para;
@@ -171,7 +171,7 @@ void BM_SessionAllTenArticles(benchmark::State& state) {
   // Open each article, page through to its end, save it, go on to the next; then leave.
   const auto key = [](const char* name) { return *pc::parse_key_token(name); };
   std::vector<pc::KeyToken> keys = {key("Enter")};
-  for (int a = 0; a < 10; ++a) {
+  for (int a = 0; a < layout::kArticles; ++a) {
     for (int i = 0; i < 30; ++i) keys.push_back(key("PgDn"));
     keys.push_back(key("F1"));
     keys.push_back(key("Right"));

@@ -4,7 +4,8 @@
 #   zurg_generated_sources(PACK <tool> DEPENDS <targets or files> OUT <dir>)
 #
 # sets, in the caller's scope, ZURG_ROM_FONT_CPP (the character set's C++ source),
-# ZURG_IMAGE_DIR (the folder of image.cpp, image_layout.h and image.map) and ZURG_IMAGE_CPP.
+# ZURG_IMAGE_DIR (the folder of image.cpp, image_layout.h, image.map and image.json, the articles
+# and counts for the tests outside C++) and ZURG_IMAGE_CPP.
 # Uses ZURG_ROM_FONT and ZURG_CONTENT_DIR.
 function(zurg_generated_sources)
   cmake_parse_arguments(GEN "" "PACK;OUT" "DEPENDS" ${ARGN})
@@ -18,7 +19,7 @@ function(zurg_generated_sources)
   set(image_dir ${GEN_OUT}/image)
   file(GLOB_RECURSE content_files CONFIGURE_DEPENDS ${ZURG_CONTENT_DIR}/*.txt)
   add_custom_command(
-    OUTPUT ${image_dir}/image.cpp ${image_dir}/image_layout.h ${image_dir}/image.map
+    OUTPUT ${image_dir}/image.cpp ${image_dir}/image_layout.h ${image_dir}/image.map ${image_dir}/image.json
     COMMAND ${CMAKE_COMMAND} -E make_directory ${image_dir}
     COMMAND ${GEN_PACK} content ${ZURG_CONTENT_DIR} ${image_dir}
     DEPENDS ${GEN_DEPENDS} ${content_files}

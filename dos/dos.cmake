@@ -19,23 +19,27 @@ endif()
 set(_dos_dir ${CMAKE_CURRENT_BINARY_DIR}/dos)
 set(_dos_flags -std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
     -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector -fno-builtin -Oz
-    -nostdinc++ -Wall -Wextra -DZURG_REALMODE_NATIVE
-    -I${CMAKE_CURRENT_SOURCE_DIR}/dos/include -I${CMAKE_CURRENT_SOURCE_DIR} -I${IMAGE_DIR})
+    -nostdinc++ -Wall -Wextra
+    -I${CMAKE_CURRENT_SOURCE_DIR}/dos/include -I${CMAKE_CURRENT_SOURCE_DIR}/dos/target -I${CMAKE_CURRENT_SOURCE_DIR}
+    -I${IMAGE_DIR})
 if(ZURG_WERROR)
   list(APPEND _dos_flags -Werror)
 endif()
-set(_dos_sources shell/shell.cpp effects/timer.cpp reader/reader.cpp dos/main.cpp dos/libc.cpp dos/entry.S)
+include(${CMAKE_CURRENT_SOURCE_DIR}/program/sources.cmake)
+set(_dos_sources ${ZURG_PROGRAM_ROUTINES} ${CMAKE_CURRENT_SOURCE_DIR}/dos/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dos/libc.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/dos/entry.S)
 set(_dos_objects "")
 foreach(_src IN LISTS _dos_sources)
-  string(REPLACE "/" "_" _name ${_src})
+  file(RELATIVE_PATH _rel ${CMAKE_CURRENT_SOURCE_DIR} ${_src})
+  string(REPLACE "/" "_" _name ${_rel})
   set(_obj ${_dos_dir}/${_name}.o)
   add_custom_command(
     OUTPUT ${_obj}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_dos_dir}
-    COMMAND ${ZURG_DOS_CLANG} ${_dos_flags} -MD -MF ${_obj}.d -c ${CMAKE_CURRENT_SOURCE_DIR}/${_src} -o ${_obj}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_src} ${IMAGE_DIR}/image_layout.h
+    COMMAND ${ZURG_DOS_CLANG} ${_dos_flags} -MD -MF ${_obj}.d -c ${_src} -o ${_obj}
+    DEPENDS ${_src} ${IMAGE_DIR}/image_layout.h
     DEPFILE ${_obj}.d
-    COMMENT "Compiling ${_src} for real mode"
+    COMMENT "Compiling ${_rel} for real mode"
     VERBATIM)
   list(APPEND _dos_objects ${_obj})
 endforeach()

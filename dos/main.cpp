@@ -1,6 +1,6 @@
 // The program's C++ entries on a real 386 under DOS, called from dos/entry.S: the start-up, with
 // the registers DOS gave the program, and the timer interrupt.
-#include "shell/prog.h"
+#include "program/prog.h"
 
 extern "C" char __code_end[];  // from the linker script: the code segment's size, in bytes
 

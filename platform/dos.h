@@ -24,7 +24,7 @@
 
 #include "hostio/files.h"
 #include "pc/machine.h"
-#include "platform/realmode.h"
+#include "platform/target/realmode.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/realmode.h"
+#include "platform/target/realmode.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,119 +1,65 @@
-// The processor as a real-mode program sees it: INT n with a register file, port input and
-// output, memory by segment and offset, the interrupt flag and FLAGS, the string moves a 386
-// program uses for bulk fills, and the far jump an interrupt handler chains with. Every
-// operation is one step of the program on the machine: hardware interrupts that fall due are
-// delivered after it, never inside it.
+// The processor as a real-mode program sees it, written once: INT n with a register file, port
+// input and output, memory by segment and offset, the interrupt flag and FLAGS, the string moves
+// a 386 program uses for bulk fills, the retrace wait and the far jump an interrupt handler
+// chains with. Two targets provide it, each a class `platform::RealMode` that states here that it
+// does: the virtual PC's (platform/target/realmode.h) and a real 386's under DOS
+// (dos/target/realmode.h). The build chooses one by the folder it puts on the program's include
+// path; the program's routines include "realmode.h" and never know which they run on.
+//
+// Plain language only: the real-mode build is freestanding, with no standard library headers.
 #pragma once
 
-#if defined(ZURG_REALMODE_NATIVE)
-// The program built for a real 386 under DOS: the same operations as processor instructions.
-#include "dos/realmode.h"
-#else
-
-#include <cstring>
-
-#include "pc/machine.h"
+#include "pc/regs.h"
+#include "pc/types.h"
 
 namespace platform {
 
-using pc::FarPtr;
-using pc::Regs;
-using pc::u16;
-using pc::u32;
-using pc::u8;
+namespace detail {
+template <class A, class B>
+inline constexpr bool same = false;
+template <class A>
+inline constexpr bool same<A, A> = true;
+}  // namespace detail
 
-class RealMode {
- public:
-  explicit RealMode(pc::Machine& m) : m_(m) {}
+template <class A, class B>
+concept SameAs = detail::same<A, B>;
 
-  void intr(u8 n, Regs& r) {
-    m_.software_interrupt(n, r);
-    m_.boundary();
-  }
-  u8 in8(u16 port) {
-    const u8 v = m_.in8(port);
-    m_.boundary();
-    return v;
-  }
-  void out8(u16 port, u8 v) {
-    m_.out8(port, v);
-    m_.boundary();
-  }
-  void out16(u16 port, u16 v) {
-    m_.out16(port, v);
-    m_.boundary();
-  }
-
-  u8 read8(u16 seg, u16 off) { return m_.read8(pc::linear(seg, off)); }
-  u16 read16(u16 seg, u16 off) { return m_.read16(pc::linear(seg, off)); }
-  void write8(u16 seg, u16 off, u8 v) {
-    m_.write8(pc::linear(seg, off), v);
-    m_.boundary_fast();
-  }
-  void write16(u16 seg, u16 off, u16 v) {
-    m_.write16(pc::linear(seg, off), v);
-    m_.boundary_fast();
-  }
-  // REP STOSD with DF clear: `count` doublewords of `value` from es:di on.
-  void rep_stosd(u16 es, u16 di, u32 value, u32 count);
-  // REP MOVSD with DF clear: `count` doublewords from ds:si to es:di.
-  void rep_movsd(u16 ds, u16 si, u16 es, u16 di, u32 count);
-  // REP MOVSB with DF clear: `count` bytes from ds:si to es:di.
-  void rep_movsb(u16 ds, u16 si, u16 es, u16 di, u16 count) {
-    const u32 from = pc::linear(ds, si), to = pc::linear(es, di);
-    const u32 top = m_.conventional_top();
-    if (u32{si} + count <= 0x10000 && u32{di} + count <= 0x10000 && from + count <= top && to + count <= top &&
-        (to >= from + count || from >= to + count)) {
-      // Ordinary memory, no offset wrap, no overlap: one copy.
-      std::memcpy(m_.ram() + to, m_.ram() + from, count);
-      m_.boundary_fast();
-      return;
-    }
-    rep_movsb_bytewise(ds, si, es, di, count);
-  }
-  // REPNE SCASB with DF clear: compares up to `count` bytes from es:di on with `value`; the
-  // number of bytes before the first equal one, or `count` when none is.
-  u16 repne_scasb(u16 es, u16 di, u8 value, u16 count) {
-    const u32 start = pc::linear(es, di);
-    if (u32{di} + count <= 0x10000 && start + count <= m_.conventional_top()) {
-      // Ordinary memory, no offset wrap: one search.
-      const pc::u8* p = m_.ram() + start;
-      const void* hit = count ? std::memchr(p, value, count) : nullptr;
-      m_.boundary_fast();
-      return hit ? static_cast<u16>(static_cast<const pc::u8*>(hit) - p) : count;
-    }
-    return repne_scasb_bytewise(es, di, value, count);
-  }
-
-  void cli() { m_.cli(); }
-  void sti() {
-    m_.sti();
-    m_.boundary();
-  }
-  u16 pushf() const { return m_.flags(); }
-  void popf(u16 v) {
-    m_.load_flags(v);
-    m_.boundary();
-  }
-
-  // JMP FAR from an interrupt handler: the target finishes the interrupt.
-  void jmp_far(FarPtr target, Regs& r) { m_.jump_far(target, r); }
-
-  // Where a program can go no further (a service that does not return did): the machine stops.
-  [[noreturn]] void fault(const char* why) { throw pc::MachineFault(why); }
-
-  // Waits for the start of the next vertical retrace (input status 1, bit 3), as a loop on
-  // port 3DAh would: while in a retrace, until it ends, then until the next one begins.
-  void wait_retrace() { m_.wait_until(m_.vga.next_retrace_start(m_.now())); }
-
- private:
-  // The instructions byte by byte, as they go: offset wrap, video memory, overlapping copies.
-  void rep_movsb_bytewise(u16 ds, u16 si, u16 es, u16 di, u16 count);
-  u16 repne_scasb_bytewise(u16 es, u16 di, u8 value, u16 count);
-
-  pc::Machine& m_;
+// What every RealMode offers, with the result each operation gives.
+//
+// jmp_far(target, frame), the one operation whose timing differs between the targets: called
+// from an interrupt handler, it hands the interrupt to `target` (the handler that was in the
+// vector before), which finishes it (acknowledges the interrupt controller and returns to the
+// interrupted code). On the virtual PC the target runs inside the call; on a real 386 it runs
+// after the handler's C++ routine has returned, from the interrupt entry, once every register of
+// the interrupted code is back. Either way the handler must return straight after jmp_far and
+// do nothing more: no port, no memory, no acknowledgement of its own.
+//
+// fault(why) does not return (the machine stops); wait_retrace() returns at the start of the
+// next vertical retrace.
+template <class Cpu>
+concept RealModeInterface = requires(Cpu& cpu, const Cpu& still, pc::Regs& r, pc::u8 n, pc::u16 port, pc::u8 b,
+                                     pc::u16 w, pc::u32 d, pc::FarPtr target, const char* why) {
+  { cpu.intr(n, r) } -> SameAs<void>;
+  { cpu.in8(port) } -> SameAs<pc::u8>;
+  { cpu.out8(port, b) } -> SameAs<void>;
+  { cpu.out16(port, w) } -> SameAs<void>;
+  { cpu.read8(w, w) } -> SameAs<pc::u8>;
+  { cpu.read16(w, w) } -> SameAs<pc::u16>;
+  { cpu.write8(w, w, b) } -> SameAs<void>;
+  { cpu.write16(w, w, w) } -> SameAs<void>;
+  // REP STOSD, REP MOVSD, REP MOVSB with DF clear (segment, offset pairs, then the count);
+  // REPNE SCASB gives the bytes before the first equal one, or the count when none is.
+  { cpu.rep_stosd(w, w, d, d) } -> SameAs<void>;
+  { cpu.rep_movsd(w, w, w, w, d) } -> SameAs<void>;
+  { cpu.rep_movsb(w, w, w, w, w) } -> SameAs<void>;
+  { cpu.repne_scasb(w, w, b, w) } -> SameAs<pc::u16>;
+  { cpu.cli() } -> SameAs<void>;
+  { cpu.sti() } -> SameAs<void>;
+  { still.pushf() } -> SameAs<pc::u16>;
+  { cpu.popf(w) } -> SameAs<void>;
+  { cpu.jmp_far(target, r) } -> SameAs<void>;
+  { cpu.wait_retrace() } -> SameAs<void>;
+  cpu.fault(why);
 };
 
 }  // namespace platform
-
-#endif  // ZURG_REALMODE_NATIVE

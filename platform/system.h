@@ -6,7 +6,7 @@
 #include "pc/machine.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
-#include "platform/realmode.h"
+#include "platform/target/realmode.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/system.h"
-#include "shell/prog.h"
+#include "program/prog.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <sstream>
 
-#include "shell/program.h"
+#include "program/program.h"
 
 namespace test {
 

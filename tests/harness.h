@@ -12,7 +12,7 @@
 #include "image_layout.h"
 #include "pc/keys.h"
 #include "platform/system.h"
-#include "shell/prog.h"
+#include "program/prog.h"
 
 namespace test {
 

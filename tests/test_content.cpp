@@ -35,7 +35,8 @@ TEST(Content, TenArticlesOfTheIssuesLengths) {
         col = 0;
       } else if (b != '\n') {
         ++col;
-        ASSERT_TRUE(b >= 0x20 && b <= 0x7E);
+        // Printable ASCII, or the shades, box drawing and blocks (B0h-DFh) the font draws as shapes.
+        ASSERT_TRUE((b >= 0x20 && b <= 0x7E) || (b >= 0xB0 && b <= 0xDF)) << int(b);
       }
     }
     EXPECT_GE(a.title.size(), 17u);
@@ -132,7 +133,7 @@ TEST(Content, ExitScreenIsTwentyTwoBlankRowsInWhiteOnBlack) {
 TEST(Content, TheImageLaysEveryItemOnAParagraph) {
   for (auto off : {image::kFontTable, image::kLogoBitmap, image::kExitScreen, image::kArticle0, image::kArticle9})
     EXPECT_EQ(off % 16, 0u);
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < layout::kArticles; ++i) {
     const auto bytes = test::stored_article(i);
     EXPECT_EQ(bytes, [&] {
       auto v = content().articles[static_cast<size_t>(i)].bytes;
@@ -140,8 +141,8 @@ TEST(Content, TheImageLaysEveryItemOnAParagraph) {
       return v;
     }());
   }
-  // The relocation list names the ten article table words.
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(image::kRelocations[i], image::kArticleTable + 2 * i);
+  // The relocation list names the article table's words.
+  for (int i = 0; i < layout::kArticles; ++i) EXPECT_EQ(image::kRelocations[i], image::kArticleTable + 2 * i);
   EXPECT_EQ(image::kBytes[image::kFailureMessage + 71], '$');
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(image::kBytes + image::kSaveNameTemplate), 13),
             std::string("zurg02_\0.txt\0", 13));

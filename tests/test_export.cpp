@@ -94,13 +94,13 @@ TEST(Export, TheImagesArticlesAsUtf8WithLfAndAnIndex) {
   const Outcome r = zurg_in(dir.path(), "--export out");
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> want_names{"index.txt"};
-  for (int i = 0; i < 10; ++i) want_names.push_back("zurg02_" + std::to_string(i) + ".txt");
+  for (int i = 0; i < layout::kArticles; ++i) want_names.push_back(program::save_name(i).text);
   std::sort(want_names.begin(), want_names.end());
   EXPECT_EQ(names_in(dir.path() / "out"), want_names);
 
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < layout::kArticles; ++i) {
     SCOPED_TRACE("article " + std::to_string(i));
-    const std::string text = test::read_file((dir.path() / "out" / ("zurg02_" + std::to_string(i) + ".txt")).string());
+    const std::string text = test::read_file((dir.path() / "out" / program::save_name(i).text).string());
     EXPECT_TRUE(valid_utf8(text));
     EXPECT_EQ(text.find('\r'), std::string::npos);
     EXPECT_EQ(text.find('\xFF'), std::string::npos);
@@ -108,8 +108,9 @@ TEST(Export, TheImagesArticlesAsUtf8WithLfAndAnIndex) {
   }
   const auto& articles = pack::read_content(ZURG_CONTENT_DIR).articles;
   std::string index;
-  for (size_t i = 0; i < 10; ++i)
-    index += "zurg02_" + std::to_string(i) + ".txt\t" + articles[i].title + "\t" + articles[i].byline + "\n";
+  for (size_t i = 0; i < articles.size(); ++i)
+    index += std::string(program::save_name(static_cast<int>(i)).text) + "\t" + articles[i].title + "\t" +
+             articles[i].byline + "\n";
   EXPECT_EQ(test::read_file((dir.path() / "out" / "index.txt").string()), index);
 }
 

@@ -112,7 +112,7 @@ TEST(Formatter, NeverWritesPastTheLineBufferWhateverItIsGiven) {
 
 TEST(Formatter, StoredArticlesMatchTheReference) {
   test::Pc pc;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < layout::kArticles; ++i) {
     pc.then([i](test::Pc& p) {
       const auto bytes = test::stored_article(i);
       zurg::Prog prog{p.sys.cpu, p.image_seg()};

@@ -68,7 +68,8 @@ TEST(Headless, PowerOnStateAndTheMenuRun) {
   EXPECT_NE(on.find("\"exited\": false"), std::string::npos) << on;
   EXPECT_NE(on.find("\"exit_code\": null"), std::string::npos);
   EXPECT_NE(on.find("\"video_mode\": 18"), std::string::npos);
-  EXPECT_NE(on.find("\"pit0\": {\"mode\": 3, \"divisor\": 5461}"), std::string::npos);
+  EXPECT_NE(on.find("\"pit0\": {\"mode\": 3, \"divisor\": " + std::to_string(program::kFastDivisor) + "}"),
+            std::string::npos);
   EXPECT_NE(on.find("\"timer_vector_original\": false"), std::string::npos);
   EXPECT_NE(on.find("\"text\": null, \"attrs\": null"), std::string::npos);
   const std::string menu = test::read_file(dir.file("menu.json"));

@@ -58,6 +58,20 @@ TEST(Pack, ASmallValidContentFolderPacks) {
   EXPECT_EQ(c.articles[0].lines, 2);
 }
 
+// Box, block and shade characters, written in UTF-8, become their one PC byte and take one column.
+TEST(Pack, DrawingCharactersBecomeTheirPcBytes) {
+  test::TempDir d;
+  make_content(d.path());
+  std::string full_row;
+  for (int i = 0; i < 78; ++i) full_row += "\u2550";
+  write(d.path() / "articles" / "2-x.txt",
+        article_text("A title long enough", "a\u2554\u2550\u2557\u2591\u2592\u2593\u2502\u253C\u2588\u2580\n" + full_row + "\n"));
+  const pack::Content c = pack::read_content(d.path());
+  const std::string want = "a\xC9\xCD\xBB\xB0\xB1\xB2\xB3\xC5\xDB\xDF\r\n" + std::string(78, '\xCD') + "\r\n";
+  EXPECT_EQ(std::string(c.articles[2].bytes.begin(), c.articles[2].bytes.end()), want);
+  EXPECT_EQ(c.articles[2].lines, 3);
+}
+
 TEST(Pack, DefectsAreReportedWithFileAndLine) {
   struct Case {
     const char* file;
@@ -79,6 +93,15 @@ TEST(Pack, DefectsAreReportedWithFileAndLine) {
       {"articles/3-x.txt", article_text("A title long enough", "ok\nbad\ttab\n"), "content/articles/3-x.txt:7:", "09h"},
       {"articles/3-x.txt", article_text("A title long enough", "caf\xe9\n"), "content/articles/3-x.txt:6:", "E9h"},
       {"articles/3-x.txt", article_text("A title long enough", "lone\rcr\n"), "content/articles/3-x.txt:6:", "0Dh"},
+      // UTF-8 for a character that is not a box, block or shade; a black square; a cut-off box character.
+      {"articles/3-x.txt", article_text("A title long enough", "ok\ncaf\u00e9\n"), "content/articles/3-x.txt:7:", "column 4: byte C3h"},
+      {"articles/3-x.txt", article_text("A title long enough", "\u2550\u25A0\n"), "content/articles/3-x.txt:6:", "column 2: byte E2h"},
+      {"articles/3-x.txt", article_text("A title long enough", "\u2550\xe2\x95\n"), "content/articles/3-x.txt:6:", "column 2: byte E2h"},
+      {"articles/3-x.txt", article_text("A title long enough", [] {
+         std::string s;
+         for (int i = 0; i < 79; ++i) s += "\u2588";
+         return s + "\n";
+       }()), "content/articles/3-x.txt:6:", "79 characters, at most 78"},
       {"articles/3-x.txt", article_text("A title long enough", long_article), "content/articles/3-x.txt:", "800"},
       {"articles/3-x.txt", article_text("A title long enough", huge_article), "content/articles/3-x.txt:", "65,536"},
       {"articles/3-x.txt", article_text("Costs $5 a copy"), "content/articles/3-x.txt:1:", "$"},

@@ -95,7 +95,7 @@ TEST(Screen, SetUpDrawsLogoLabelsIssueNumberAndMenu) {
     EXPECT_EQ(p.text_at(6, 6, 8), "article:");
     EXPECT_EQ(p.text_at(6, 46, 7), "author:");
     EXPECT_EQ(p.colour_at(6, 6), 5);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < layout::kArticles; ++i) {
       EXPECT_EQ(p.text_at(8 + i, 6, static_cast<int>(title(i).size())), title(i));
       EXPECT_EQ(p.text_at(8 + i, 46, static_cast<int>(byline(i).size())), byline(i));
       EXPECT_EQ(p.colour_at(8 + i, 6), i == 0 ? 3 : 2);
@@ -163,7 +163,7 @@ TEST(Menu, KeysMoveTheHighlightWithClamping) {
     int redraw_checks = 0;
     p.then([&](Pc& p) {
       EXPECT_EQ(p.selected(), c.selected) << c.keys;
-      for (int i = 0; i < 10; ++i) EXPECT_EQ(p.colour_at(8 + i, 6), i == c.selected ? 3 : 2) << c.keys << " " << i;
+      for (int i = 0; i < layout::kArticles; ++i) EXPECT_EQ(p.colour_at(8 + i, 6), i == c.selected ? 3 : 2) << c.keys << " " << i;
       // Still in the menu: no article window.
       EXPECT_EQ(p.text_at(29, 56, 18), std::string(18, ' ')) << c.keys;
       ++redraw_checks;

@@ -194,9 +194,9 @@ void expect_window(const Screen& s, const test::Layout& layout, int top) {
 TEST(ScreenText, MenuAndTheFirstAndLastPageOfEveryArticle) {
   test::Pc p;
   std::string menu;
-  std::vector<std::string> first(10), last(10);
+  std::vector<std::string> first(static_cast<size_t>(layout::kArticles)), last(static_cast<size_t>(layout::kArticles));
   p.then([&](test::Pc& q) { menu = state_now(q); });
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < layout::kArticles; ++i) {
     p.key("Enter").then([&, i](test::Pc& q) { first[static_cast<size_t>(i)] = state_now(q); });
     p.key("End").then([&, i](test::Pc& q) { last[static_cast<size_t>(i)] = state_now(q); });
     p.keys("Esc Down");
@@ -213,7 +213,7 @@ TEST(ScreenText, MenuAndTheFirstAndLastPageOfEveryArticle) {
     ASSERT_EQ(m.colours[r].size(), 80u);
   }
   const auto& articles = content().articles;
-  for (size_t i = 0; i < 10; ++i) {
+  for (size_t i = 0; i < static_cast<size_t>(layout::kArticles); ++i) {
     const std::string& row = m.text[8 + i];
     EXPECT_EQ(row.substr(6, articles[i].title.size()), articles[i].title);
     EXPECT_EQ(row.substr(46, articles[i].byline.size()), articles[i].byline);
@@ -229,7 +229,7 @@ TEST(ScreenText, MenuAndTheFirstAndLastPageOfEveryArticle) {
       }
   EXPECT_GT(unmatched, 0);
 
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < layout::kArticles; ++i) {
     SCOPED_TRACE("article " + std::to_string(i));
     const test::Layout layout = test::reference_layout(test::stored_article(i));
     const Screen a = screen_of(first[static_cast<size_t>(i)]), b = screen_of(last[static_cast<size_t>(i)]);
@@ -263,7 +263,7 @@ TEST(ReaderView, AnnouncementsFollowTheKeys) {
   const auto& articles = content().articles;
   auto entry = [&](int i) {
     return articles[static_cast<size_t>(i)].title + ", " + articles[static_cast<size_t>(i)].byline + " (" +
-           std::to_string(i + 1) + " of 10)";
+           std::to_string(i + 1) + " of " + std::to_string(layout::kArticles) + ")";
   };
   auto trim = [](std::string s) {
     s.erase(s.find_last_not_of(' ') + 1);
@@ -283,8 +283,9 @@ TEST(ReaderView, AnnouncementsFollowTheKeys) {
 
   EXPECT_EQ(views[0].kind, Kind::menu);
   EXPECT_EQ(views[0].selected, 0);
-  ASSERT_EQ(views[0].entries.size(), 10u);
-  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(views[0].entries[i].title, articles[i].title);
+  ASSERT_EQ(views[0].entries.size(), static_cast<size_t>(layout::kArticles));
+  for (size_t i = 0; i < static_cast<size_t>(layout::kArticles); ++i)
+    EXPECT_EQ(views[0].entries[i].title, articles[i].title);
   EXPECT_EQ(say(0), "Articles. " + entry(0));
   EXPECT_EQ(say(1), entry(1));
   EXPECT_EQ(say(2), entry(2));
@@ -306,7 +307,7 @@ TEST(ReaderView, AnnouncementsFollowTheKeys) {
   EXPECT_EQ(say(9).substr(0, field(articles[3].title_field).size()), field(articles[3].title_field));
   // Back in the menu, and End: the last entry.
   EXPECT_EQ(say(10), "Articles. " + entry(3));
-  EXPECT_EQ(say(11), entry(9));
+  EXPECT_EQ(say(11), entry(layout::kArticles - 1));
   // Nothing moved, nothing said.
   EXPECT_EQ(frontend::announcement(views[11], views[11]), "");
 }

@@ -8,21 +8,24 @@ namespace {
 
 using test::Pc;
 
-constexpr pc::Ticks kTick = 5461;
+constexpr pc::Ticks kTick = program::kFastDivisor;
+constexpr int kChainCount = static_cast<int>(program::kChainCount);
+constexpr int kPulseTop = static_cast<int>(program::kPulseTop);
 
 struct Model {
-  int level = 5, delta = -1, frame = 0, frames_drawn = 0, chains = 0, chain_count = 12;
+  int level = static_cast<int>(program::kPulseStart), delta = -1, frame = 0, frames_drawn = 0, chains = 0,
+      chain_count = kChainCount;
   void tick() {
     level = (level + delta) & 0xFF;
     if (level == 0) {
       delta = -delta;
       ++frames_drawn;
       frame = (frame + 1) % image::kFrameCount;
-    } else if (level >= 63) {
+    } else if (level >= kPulseTop) {
       delta = -delta;
     }
     if (--chain_count == 0) {
-      chain_count = 12;
+      chain_count = kChainCount;
       ++chains;
     }
   }
@@ -36,7 +39,7 @@ TEST(TimerHandler, InstalledStateStartsAsDeclared) {
   Pc p;
   p.then([](Pc& p) {
     auto& m = p.sys.machine;
-    EXPECT_EQ(m.pit.divisor(), 5461u);
+    EXPECT_EQ(m.pit.divisor(), program::kFastDivisor);
     EXPECT_EQ(m.pit.ch0.mode, 3);
     EXPECT_EQ(m.vector(8), (pc::FarPtr{p.image_seg(), static_cast<pc::u16>(image::kTimerTick)}));
     EXPECT_EQ(p.var16(zurg::timer_state::old_vector), platform::Bios::timer_handler().off);
@@ -44,8 +47,8 @@ TEST(TimerHandler, InstalledStateStartsAsDeclared) {
   });
   p.run();
   // The image holds the initial values.
-  EXPECT_EQ(image::kBytes[zurg::timer_state::chain_count], 12);
-  EXPECT_EQ(image::kBytes[zurg::timer_state::level], 5);
+  EXPECT_EQ(image::kBytes[zurg::timer_state::chain_count], program::kChainCount);
+  EXPECT_EQ(image::kBytes[zurg::timer_state::level], program::kPulseStart);
   EXPECT_EQ(image::kBytes[zurg::timer_state::delta], 0xFF);
   EXPECT_EQ(image::kBytes[zurg::timer_state::frame_offset], 0);
 }
@@ -62,7 +65,7 @@ TEST(TimerHandler, TickByTickAgainstTheModel) {
     for (pc::u64 i = 0; i < done; ++i) model.tick();
     const pc::u32 bios_before = bios0 - static_cast<pc::u32>(model.chains);
     std::vector<int> frame_ticks;
-    for (pc::u64 n = done + 1; n <= done + 26 * 126 + 20; ++n) {
+    for (pc::u64 n = done + 1; n <= done + image::kFrameCount * 2 * kPulseTop + 20; ++n) {
       m.wait_until(start + n * kTick);
       model.tick();
       if (model.level == 0) frame_ticks.push_back(static_cast<int>(n));
@@ -78,11 +81,12 @@ TEST(TimerHandler, TickByTickAgainstTheModel) {
       ASSERT_EQ(dac[2], shown);
       ASSERT_EQ(p.sys.bios.ticks(), bios_before + static_cast<pc::u32>(model.chains)) << n;
     }
-    // Frames on ticks 5, 131, 257, ...; never on a chaining tick.
+    // Frames on ticks 5, 131, 257, ... (the start, then a fall and a rise of the pulse each); never on
+    // a chaining tick.
     ASSERT_GE(frame_ticks.size(), 26u);
     for (size_t i = 0; i < frame_ticks.size(); ++i) {
-      EXPECT_EQ(frame_ticks[i], 5 + 126 * static_cast<int>(i));
-      EXPECT_NE(frame_ticks[i] % 12, 0);
+      EXPECT_EQ(frame_ticks[i], static_cast<int>(program::kPulseStart) + 2 * kPulseTop * static_cast<int>(i));
+      EXPECT_NE(frame_ticks[i] % kChainCount, 0);
     }
     // 26 frames later the sequence is back at frame 0, and the scroller shows the last frame drawn.
     EXPECT_EQ(p.text_at(2, 51, 16), frame_text((model.frame + image::kFrameCount - 1) % image::kFrameCount));

@@ -12,14 +12,15 @@
 #include "hostio/files.h"
 #include "hostio/quote.h"
 #include "image_layout.h"
-#include "shell/layout.h"
-#include "shell/program.h"
+#include "program/data.h"
+#include "program/layout.h"
+#include "program/program.h"
 
 namespace launcher {
 
 namespace {
 
-std::string file_name(int i) { return "zurg02_" + std::to_string(i) + ".txt"; }
+std::string file_name(int i) { return program::save_name(i).text; }
 
 // An article's bytes up to its terminator as text: CR LF (the DOS line end) becomes LF; a CR on
 // its own, which the reader shows as a blank cell, a space.
@@ -63,6 +64,12 @@ std::vector<ExportedFile> exported_files(std::span<const pc::u8> image) {
   }
   files.push_back({"index.txt", index});
   return files;
+}
+
+bool is_article_file(std::string_view name) {
+  for (int i = 0; i < layout::kArticles; ++i)
+    if (name == file_name(i)) return true;
+  return false;
 }
 
 int export_articles(const std::string& dir, bool force, std::FILE* out, std::FILE* err) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/types.h"
@@ -31,5 +32,9 @@ std::vector<ExportedFile> exported_files(std::span<const pc::u8> image);
 // file (a link, a folder, a FIFO) is refused even with it. Returns the launcher's exit status: 0,
 // or 1 with one line on `err`.
 int export_articles(const std::string& dir, bool force, std::FILE* out, std::FILE* err);
+
+// Whether `name` is one the reader saves an article under (zurg02_0.txt ... zurg02_9.txt, by the
+// program's own rule), as a host watching the folder sees it.
+bool is_article_file(std::string_view name);
 
 }  // namespace launcher

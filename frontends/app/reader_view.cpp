@@ -1,13 +1,13 @@
 #include "frontends/app/reader_view.h"
 
 #include "frontends/common/screen_text.h"
-#include "shell/layout.h"
+#include "program/layout.h"
 
 namespace frontend {
 
 namespace {
 
-// Where the reader draws (shell/layout.h) and in which colours: its help and hints in 5, the
+// Where the reader draws (program/layout.h) and in which colours: its help and hints in 5, the
 // highlighted menu entry in 3. A failed save's note shares row 28 with the hint at column 56.
 using layout::kBylineFieldColumn, layout::kFieldWidth, layout::kHeaderRow, layout::kHelpRow, layout::kListRow,
     layout::kListBylineColumn, layout::kListTitleColumn, layout::kTitleFieldColumn, layout::kWindowRow;

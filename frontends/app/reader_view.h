@@ -1,5 +1,5 @@
 // What the reader shows, as text, read off the screen (frontends/common/screen_text.h) at the
-// places where the reader draws it (shell/layout.h: the menu's list on rows 8-17 with its help on
+// places where the reader draws it (program/layout.h: the menu's list on rows 8-17 with its help on
 // rows 23-24; an article's header fields on row 6, its window on rows 8-27 and its hints on rows
 // 28-29): for the web page's text layer and its announcements. The logo and the scroller above
 // row 6 are never read as part of either. This is the launcher's piece because it knows where the

@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "frontends/app/system_state.h"
-#include "shell/layout.h"
-#include "shell/program.h"
+#include "program/layout.h"
+#include "program/program.h"
 
 namespace launcher {
 

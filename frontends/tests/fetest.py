@@ -1,6 +1,7 @@
 """What the integration tests share (the frontends', the golden runs' and the emulator's):
 polling with a deadline, reading PNG and PPM images, a virtual X server, and the issue's content
-as the menu and the viewer lay it out."""
+as the build packed it."""
+import json
 import os
 import pathlib
 import struct
@@ -114,29 +115,21 @@ def read_ppm(path):
     return Image(int(parts[1]), int(parts[2]), parts[4])
 
 
-def articles(content_dir):
-    """The ten articles in menu order: dicts with title, byline, fields and the text's lines."""
-    out = []
-    for n in range(10):
-        (path,) = sorted(pathlib.Path(content_dir, "articles").glob(f"{n}-*.txt"))
-        lines = path.read_text(encoding="ascii").split("\n")
-        head = {}
-        for line in lines[:4]:
-            key, _, value = line.rstrip("\r").partition(": ")
-            head[key] = value
-        text = "\n".join(lines[5:])
-        out.append({
-            "title": head["title"],
-            "byline": head["byline"],
-            "title_field": head["title_field"].strip("|"),
-            "byline_field": head["byline_field"].strip("|"),
-            "text": text,
-        })
-    return out
+def issue(image_json):
+    """What the build packed (tools/pack's image.json): "counts" (articles, rows, chain_count,
+    fast_divisor, ...) and "articles" in menu order, dicts with file, title, byline, title_field,
+    byline_field, lines and the text with its CR LF line ends."""
+    return json.loads(pathlib.Path(image_json).read_text(encoding="ascii"))
 
 
-def viewer_lines(text, count=20):
-    """The article's first `count` lines as the viewer lays them out: 80 columns, CR dropped."""
+def articles(image_json):
+    """The articles in menu order, as issue() gives them."""
+    return issue(image_json)["articles"]
+
+
+def viewer_lines(text, count=20, columns=80):
+    """The article's first `count` lines as the viewer lays them out: `columns` wide, CR dropped.
+    The defaults are the viewer's window and the screen (issue()["counts"]: window_lines, columns)."""
     lines, line = [], ""
     for ch in text:
         if ch == "\n":
@@ -144,7 +137,7 @@ def viewer_lines(text, count=20):
             line = ""
         elif ch != "\r":
             line += ch
-            if len(line) == 80:
+            if len(line) == columns:
                 lines.append(line)
                 line = ""
         if len(lines) >= count:

@@ -3,7 +3,7 @@
 COLORTERM and the locale; the message of a terminal too small at 80x24 and 70x20, keys pressed
 meanwhile doing nothing; --still writing nothing while the menu waits.
 
-usage: terminal_modes_test.py ZURG CONTENT_DIR"""
+usage: terminal_modes_test.py ZURG IMAGE_JSON"""
 import os
 import pathlib
 import re
@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fetest import articles, check, poll, run_main  # noqa: E402
 from tmux_driver import Tmux  # noqa: E402
 
-ZURG, CONTENT = sys.argv[1], sys.argv[2]
+ZURG, IMAGE_JSON = sys.argv[1], sys.argv[2]
 
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
 BLOCKS = set(chr(c) for c in range(0x2580, 0x25A0))
@@ -47,7 +47,7 @@ def colour_kinds(text):
 
 def test():
     tmp = pathlib.Path(tempfile.mkdtemp(prefix="zurg-terminal-modes-"))
-    issue = articles(CONTENT)
+    issue = articles(IMAGE_JSON)
     tmux = Tmux(tmp, ZURG)
 
     def menu_shown(name):

@@ -5,7 +5,7 @@ twice; a pane too small gets a message and the menu once it is resized; Ctrl+Z s
 restores the terminal, SIGCONT brings the screen back, SIGTERM ends with status 143 and Ctrl+C
 with 130, the terminal restored.
 
-usage: terminal_test.py ZURG CONTENT_DIR"""
+usage: terminal_test.py ZURG IMAGE_JSON"""
 import os
 import pathlib
 import shlex
@@ -18,13 +18,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fetest import articles, check, poll, run_main, viewer_lines  # noqa: E402
 from tmux_driver import Tmux  # noqa: E402
 
-ZURG, CONTENT = sys.argv[1], sys.argv[2]
+ZURG, IMAGE_JSON = sys.argv[1], sys.argv[2]
 TRUECOLOR = {"COLORTERM": "truecolor"}
 
 
 def test():
     tmp = pathlib.Path(tempfile.mkdtemp(prefix="zurg-terminal-"))
-    issue = articles(CONTENT)
+    issue = articles(IMAGE_JSON)
     tmux = Tmux(tmp, ZURG)
 
     def menu_shown(name):

@@ -7,7 +7,7 @@ smaller than the picture and scales it down smoothly when it is, ends with statu
 closed, 143 at SIGTERM and 130 at SIGINT, and ends at a second SIGTERM when its display server
 is frozen.
 
-usage: window_test.py ZURG XHELPER CONTENT_DIR"""
+usage: window_test.py ZURG XHELPER IMAGE_JSON"""
 import os
 import pathlib
 import shutil
@@ -20,7 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fetest import Failure, articles, check, poll, read_png, read_ppm, run_main, start_xvfb, viewer_lines  # noqa: E402
 
-ZURG, XHELPER, CONTENT = sys.argv[1], sys.argv[2], sys.argv[3]
+ZURG, XHELPER, IMAGE_JSON = sys.argv[1], sys.argv[2], sys.argv[3]
 TITLE = "ZuRG issue 2"
 # The scroller's cells (row 2, columns 51-66) pulse and move with time: left out of comparisons.
 SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)
@@ -141,7 +141,7 @@ def test():
         poll("the title back after a few seconds", lambda: title(wid) == TITLE, timeout=8)
 
         # Ctrl+Shift+C: the 20 visible lines, then in the menu the list, as UTF-8 text.
-        issue = articles(CONTENT)
+        issue = articles(IMAGE_JSON)
         key("ctrl+shift+c")
         want = "".join(ln.rstrip() + "\n" for ln in viewer_lines(issue[1]["text"]))
         got = poll("the article's lines on the clipboard", lambda: clipboard())
@@ -150,7 +150,7 @@ def test():
         key("Escape")
         poll("the menu again", lambda: shows(wid, back))
         key("ctrl+shift+c")
-        listed = poll("the list on the clipboard", lambda: (clipboard() or "").count("\n") == 10 and clipboard())
+        listed = poll("the list on the clipboard", lambda: (clipboard() or "").count("\n") == len(issue) and clipboard())
         for line, a in zip(listed.split("\n"), issue):
             check(line.startswith(a["title"]) and line.endswith(a["byline"]), f"the list's line {line!r}")
 

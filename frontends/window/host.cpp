@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/app/export.h"
 #include "frontends/common/snapshot.h"
 #include "frontends/window/icon.h"
 #include "frontends/window/keymap.h"
@@ -24,15 +25,8 @@ namespace {
 constexpr char kTitle[] = "ZuRG issue 2";
 constexpr Ticks kTellFor = pc::ms_to_ticks(4000);
 
-// The name of a saved article: zurg02_N.txt.
-bool article_file(std::string_view name) {
-  constexpr std::string_view head = "zurg02_", tail = ".txt";
-  if (name.size() <= head.size() + tail.size() || name.substr(0, head.size()) != head ||
-      name.substr(name.size() - tail.size()) != tail)
-    return false;
-  const std::string_view digits = name.substr(head.size(), name.size() - head.size() - tail.size());
-  return digits.find_first_not_of("0123456789") == std::string_view::npos;
-}
+// The name of a saved article, by the program's rule.
+bool article_file(std::string_view name) { return launcher::is_article_file(name); }
 
 }  // namespace
 

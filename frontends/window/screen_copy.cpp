@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frontends/app/reader_view.h"
 #include "frontends/app/run_reader.h"
 #include "frontends/common/screen_text.h"
 
@@ -9,10 +10,9 @@ namespace window {
 
 std::string visible_text(const pc::Frame& f) {
   const launcher::ReaderScreen screen = launcher::reader_screen();
-  // The second hint row: the menu's help never reaches it.
-  const int hint_row = screen.hint_row + 1;
-  if (f.layout != pc::VgaLayout::planar640 || f.rows() <= hint_row) return {};
-  const bool viewer = !frontend::screen_span(f, hint_row, 0, pc::Frame::kCols).empty();
+  if (f.layout != pc::VgaLayout::planar640 || f.rows() <= screen.hint_row + 1) return {};
+  // Menu or viewer, told as the text layer tells them.
+  const bool viewer = frontend::read_view(f).kind == frontend::ReaderView::Kind::article;
   const int first = viewer ? screen.window_row : screen.list_row;
   const int rows = viewer ? screen.window_rows : screen.list_rows;
   std::string out;

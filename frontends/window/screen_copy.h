@@ -10,7 +10,7 @@ namespace window {
 
 // In an article, its 20 visible lines; in the menu, the list of articles, without the screen's
 // margin (launcher::reader_screen() says where they are). The viewer is told from the menu by
-// its hints. Empty in the text mode.
+// frontend::read_view, as the text layer tells them. Empty in the text mode.
 std::string visible_text(const pc::Frame& f);
 
 }  // namespace window

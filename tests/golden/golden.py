@@ -5,7 +5,8 @@ Each case is a key script CASE.keys (its first lines may be '# args: OPTIONS' fo
 and a folder CASE/ holding every file the run must leave in its current directory: the PNGs and
 state JSON its tokens write, the articles it saves, and stdout.txt when the program printed
 anything. A run passes when it leaves exactly those files with exactly those bytes (PNGs by their
-pixels). On a mismatch of a PNG, CASE-NAME.diff.png in the output folder shows the differing
+pixels, JSON by its parsed value: the golden JSON is stored pretty-printed, one field or screen row
+a line, so that a changed colour shows as one changed line). On a mismatch of a PNG, CASE-NAME.diff.png in the output folder shows the differing
 pixels in red over a dimmed copy of the expected frame.
 
   golden.py ZURG CASES_DIR OUT_DIR [--regenerate]
@@ -13,6 +14,7 @@ pixels in red over a dimmed copy of the expected frame.
 --regenerate (or ZURG_REGENERATE_GOLDEN=1) writes the results as the new golden files instead:
 review the change with git diff before committing it.
 """
+import json
 import os
 import shlex
 import shutil
@@ -61,9 +63,33 @@ def diff_png(expected, actual, out):
     return count
 
 
+def pretty_json(value, indent=0):
+    """An object a field a line; a list of lists or strings an item a line (a screen row a line);
+    a list of numbers on one."""
+    pad, inner = " " * indent, " " * (indent + 2)
+    if isinstance(value, dict) and value:
+        fields = [inner + json.dumps(k) + ": " + pretty_json(v, indent + 2) for k, v in value.items()]
+        return "{\n" + ",\n".join(fields) + "\n" + pad + "}"
+    if isinstance(value, list) and any(isinstance(v, (dict, list, str)) for v in value):
+        return "[\n" + ",\n".join(inner + pretty_json(v, indent + 2) for v in value) + "\n" + pad + "]"
+    return json.dumps(value, ensure_ascii=False)
+
+
+def read_json(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def write_pretty_json(path, value):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(pretty_json(value) + "\n")
+
+
 def same_file(expected, actual):
     if expected.endswith(".png"):
         return read_png(expected) == read_png(actual)
+    if expected.endswith(".json"):
+        return read_json(expected) == read_json(actual)
     return open(expected, "rb").read() == open(actual, "rb").read()
 
 
@@ -100,6 +126,9 @@ def main():
             if os.path.exists(golden):
                 shutil.rmtree(golden)
             shutil.copytree(work, golden)
+            for name in os.listdir(golden):
+                if name.endswith(".json"):
+                    write_pretty_json(os.path.join(golden, name), read_json(os.path.join(golden, name)))
             print("%s: golden files written (%s)" % (case, ", ".join(sorted(os.listdir(golden)))))
             continue
         want = sorted(os.listdir(golden)) if os.path.isdir(golden) else []
@@ -115,6 +144,10 @@ def main():
                 d = os.path.join(out_dir, case + "-" + name[:-4] + ".diff.png")
                 n = diff_png(e, a, d)
                 problems.append("%s: %s" % (name, "size differs" if n < 0 else "%d pixels differ, see %s" % (n, d)))
+            elif name.endswith(".json"):
+                d = os.path.join(out_dir, case + "-" + name[:-5] + ".pretty.json")
+                write_pretty_json(d, read_json(a))
+                problems.append("%s differs: diff %s %s" % (name, e, d))
             else:
                 problems.append("%s differs: diff %s %s" % (name, e, a))
         if problems:

@@ -1,9 +1,10 @@
 #include "tools/pack/content_source.h"
 
-#include "shell/layout.h"
+#include "program/layout.h"
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace pack {
@@ -70,6 +71,31 @@ std::string barred(const Lines& f, size_t i, const std::string& s, size_t width,
   return v;
 }
 
+// The PC's drawing characters an article may hold besides printable ASCII: the shades B0h-B2h,
+// the box drawing B3h-DAh and the blocks DBh-DFh, which the font draws as regular shapes. The text
+// file holds them as UTF-8; the image holds the one CP437 byte each.
+constexpr char16_t kShapes[] = {
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580};
+constexpr unsigned kFirstShape = 0xB0;
+
+// The CP437 byte of the drawing character whose UTF-8 starts at s[i], stepping i past it; 0 when
+// s[i] does not start one (every drawing character is three bytes of UTF-8, E2h first).
+std::uint8_t take_shape(const std::string& s, size_t& i) {
+  if (i + 2 >= s.size() || static_cast<unsigned char>(s[i]) != 0xE2) return 0;
+  const unsigned b1 = static_cast<unsigned char>(s[i + 1]), b2 = static_cast<unsigned char>(s[i + 2]);
+  if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return 0;
+  const char16_t cp = static_cast<char16_t>(0x2000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+  for (unsigned k = 0; k < std::size(kShapes); ++k)
+    if (kShapes[k] == cp) {
+      i += 3;
+      return static_cast<std::uint8_t>(kFirstShape + k);
+    }
+  return 0;
+}
+
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -108,20 +134,28 @@ Article read_article(const fs::path& p, const std::string& shown) {
   a.byline_field = barred(f, 3, v[3], layout::kFieldWidth, "byline_field");
   if (strip_cr(f.text[4]) != "---") fail(shown, 5, "expected the line \"---\" after the header");
 
-  // The text: every line ends in CR LF in the image; bytes 20h-7Eh only.
+  // The text: every line ends in CR LF in the image; printable ASCII and the drawing characters
+  // only, each one column of the screen.
   for (size_t i = 5; i < f.text.size(); ++i) {
     std::string s = strip_cr(f.text[i]);
-    for (size_t c = 0; c < s.size(); ++c) {
+    size_t columns = 0;
+    for (size_t c = 0; c < s.size(); ++columns) {
       const unsigned char b = static_cast<unsigned char>(s[c]);
-      if (b < 0x20 || b > 0x7E) {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "column %zu: byte %02Xh is not allowed (printable ASCII 20h-7Eh only)", c + 1, b);
+      if (b >= 0x20 && b <= 0x7E) {
+        a.bytes.push_back(b);
+        ++c;
+      } else if (const std::uint8_t shape = take_shape(s, c)) {
+        a.bytes.push_back(shape);
+      } else {
+        char buf[128];
+        std::snprintf(buf, sizeof buf,
+                      "column %zu: byte %02Xh is not allowed (printable ASCII, or a box, block or shade character in UTF-8)",
+                      columns + 1, b);
         fail(shown, i + 1, buf);
       }
-      a.bytes.push_back(b);
     }
-    if (s.size() > kLineMax)
-      fail(shown, i + 1, "the line has " + std::to_string(s.size()) + " characters, at most " + std::to_string(kLineMax));
+    if (columns > kLineMax)
+      fail(shown, i + 1, "the line has " + std::to_string(columns) + " characters, at most " + std::to_string(kLineMax));
     const bool last = (i + 1 == f.text.size());
     // read_lines drops the final line end; a file ending with a newline yields no empty last line
     // to mark it, so every line read here except a final unterminated one had a line end.

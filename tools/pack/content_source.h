@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/layout.h"
+#include "program/layout.h"
 
 namespace pack {
 

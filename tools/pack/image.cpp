@@ -1,14 +1,38 @@
 #include "tools/pack/image.h"
 
-#include "shell/layout.h"
+#include "program/data.h"
+#include "program/layout.h"
 
 namespace pack {
 
 namespace {
 
-const std::string kFailure =
-    "\r\nSorry, this program requires a 386, a VGA card and a colour monitor\r\n$";
-const std::string kNoMemory = "Sorry, not enough free memory to run this program\r\n$";
+// A record of the program's (program/data.h), its offset named and each field's offset and size
+// in the header under the record's namespace.
+void lay_out(Image& im, const program::Record& r) {
+  im.mark(r.item);
+  std::vector<Field> fields;
+  for (unsigned i = 0; i < r.count; ++i) {
+    const program::Field& f = r.fields[i];  // 1 or 2 bytes, its value fitting (program/data.h checks)
+    std::vector<std::uint8_t> initial;
+    if (f.initial != 0)
+      for (unsigned b = 0; b < f.size; ++b) initial.push_back(static_cast<std::uint8_t>(f.initial >> (8 * b)));
+    fields.push_back({f.name, f.size, initial});
+  }
+  im.record(r.space, fields);
+}
+
+void lay_out(Image& im, const program::Text& t) {
+  const std::string stored(t.stored, t.stored_length);
+  if (t.shown == program::kPrinted) {
+    im.mark(t.item);
+    im.put(stored);
+  } else {
+    im.text(t.item, stored, t.shown);
+  }
+  if (t.slot)
+    im.names.push_back({"", t.slot, im.here() - t.stored_length + t.slot_at, t.slot_note ? t.slot_note : ""});
+}
 
 }  // namespace
 
@@ -21,37 +45,19 @@ Image build(const Content& c) {
   im.align(16);
   im.mark("kTimerTick");
   im.u8(0xCF);
-  im.align(16);
-  im.mark("kTimerState");
-  im.record("timer_state", {
-                               {"chain_count", 1, {12}},  // ticks until the system clock's next one
-                               {"level", 1, {5}},         // the pulse's brightness
-                               {"delta", 1, {0xFF}},      // its step, signed
-                               {"old_vector", 2, {}},     // the previous INT 08h handler: offset,
-                               {"old_vector_segment", 2, {}},  // then segment
-                               {"frame_offset", 2, {}},   // the next scroller frame
-                           });
-  im.align(16);
-  im.mark("kReaderState");
-  im.record("reader_state", {
-                                {"selected", 1, {}},      // signed
-                                {"menu_row", 1, {}},
-                                {"save_length", 2, {}},
-                                {"top_line", 2, {}},      // signed
-                                {"line_count", 2, {}},
-                                {"article_para", 2, {}},
-                            });
-  im.mark("kSaveNotice");  // 1 while the viewer shows that the last save failed
+  for (const program::Record* r : program::kRecords) {
+    im.align(16);
+    lay_out(im, *r);
+  }
+  im.mark(program::kSaveNotice);
   im.u8(0);
   im.align(16);
-  // The save's file names: "zurg02_", a slot for the article's digit, the extension.
-  for (const auto& [item, extension] : {std::pair<std::string, std::string>{"kSaveNameTemplate", ".txt"},
-                                        {"kSaveTempTemplate", ".$$$"}}) {  // the temporary a save is written to first
-    im.mark(item);
-    im.put(std::string("zurg02_"));
-    im.names.push_back({"", item.substr(0, item.size() - 8) + "Digit", im.here(), "the article's digit"});
+  for (const auto& t : program::kSaveTemplates) {
+    im.mark(t.item);
+    im.put(std::string(program::kSaveStem));
+    im.names.push_back({"", t.digit, im.here(), "the article's digit"});
     im.u8(0);
-    im.put(extension);
+    im.put(std::string(t.extension));
     im.u8(0);
   }
   im.align(16);
@@ -61,24 +67,7 @@ Image build(const Content& c) {
     im.relocations.push_back(static_cast<std::uint16_t>(im.here()));
     im.u16(0);
   }
-  im.mark("kFailureMessage");
-  im.put(kFailure);
-  im.mark("kNoMemoryMessage");
-  im.put(kNoMemory);
-  im.text("kLabelArticle", "article:$", 8);
-  im.text("kLabelAuthor", "author:$", 7);
-  im.text("kIssueNumber", "#2", 2);
-  im.names.push_back({"", "kIssueDigit", im.here() - 1, "the \"2\" alone"});
-  // The help lines: the text and 3 of the spaces stored after it.
-  im.text("kMenuHelp1", std::string("use the up and down arrows to choose an article to read") + std::string(10, ' '), 58);
-  im.text("kMenuHelp2", std::string("ENTER to read the highlighted article or ESCape to exit") + std::string(6, ' '), 58);
-  im.text("kHintExit", "ESCape to exit", 14);
-  im.text("kHintSave", "f1 to save to disk", 18);
-  im.text("kHintMove", "cursor keys to move around", 26);
-  im.text("kBlankField", std::string(layout::kFieldWidth, ' '), layout::kFieldWidth);
-  const std::string save_failed = "save failed: the file on disk is as it was";
-  im.text("kSaveFailed", save_failed, save_failed.size());
-  im.text("kSaveFailedBlank", std::string(save_failed.size(), ' '), save_failed.size());
+  for (const auto& t : program::kTexts) lay_out(im, t);
   im.mark("kTitles");
   for (const auto& a : c.articles) im.put(a.title + "$");
   im.mark("kBylines");
@@ -101,7 +90,7 @@ Image build(const Content& c) {
   im.put(c.exit_screen);
   im.align(16);
   im.mark("kStackBottom");
-  im.zeros(1024);
+  im.zeros(program::kStackBytes);
   im.mark("kStackTop");
   if (im.here() > 0xFFF0) throw ContentError("content: the tables do not fit in one 64 KiB data segment");
   for (int i = 0; i < layout::kArticles; ++i) {

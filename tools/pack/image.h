@@ -85,7 +85,7 @@ struct Image {
 inline constexpr std::uint32_t kConventionalBytes = 640u * 1024;
 inline constexpr std::uint32_t kDosKeepsBytes = 64u * 1024;
 inline constexpr std::uint32_t kPspBytes = 256;
-inline constexpr std::uint32_t kLineBufferBytes = 64000;
+inline constexpr std::uint32_t kLineBufferBytes = layout::kBufferBytes;
 inline constexpr std::uint32_t kMaxImageBytes = kConventionalBytes - kDosKeepsBytes - kPspBytes - kLineBufferBytes;
 
 // Lays the content out; a ContentError naming the article that makes it too big for memory.

@@ -1,6 +1,7 @@
 // Packs the issue's content into the reader's load image.
 //
 //   pack content DIR OUT_DIR   writes OUT_DIR/image.cpp, OUT_DIR/image_layout.h, OUT_DIR/image.map
+//                              and OUT_DIR/image.json (the articles and counts, for the tests)
 //   pack font FILE OUT_CPP SYMBOL   compiles one font text file into a 4,096-byte C++ array
 //
 // Every item the program locates by paragraph starts on a 16-byte boundary; each article is
@@ -13,9 +14,11 @@
 #include <sstream>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostio/files.h"
+#include "program/data.h"
 #include "tools/pack/content_source.h"
 #include "tools/pack/image.h"
 
@@ -29,6 +32,64 @@ void write_array(std::ostream& o, const std::uint8_t* p, size_t n) {
     o << static_cast<unsigned>(p[i]) << (i + 1 < n ? "," : "");
     if (i % 24 == 23) o << "\n";
   }
+}
+
+// A JSON string of ASCII text (what the content checks let into the image).
+std::string json_string(std::string_view s) {
+  std::string out = "\"";
+  for (const char ch : s) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (b < 0x20 || b > 0x7E) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", b);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+// image.json: what the tests outside C++ need of the issue and the program, from the one reader of
+// the content and the one declaration of the counts: each article as the image holds it (the
+// file it is saved under, the menu's title and byline, the viewer's header fields, the text with
+// its CR LF line ends, the lines the viewer lays it out in), the counts and every item's offset.
+std::string image_json(const Content& c, const Image& im) {
+  std::ostringstream j;
+  j << "{\n  \"counts\": {";
+  const std::pair<const char*, long> counts[] = {
+      {"articles", layout::kArticles},
+      {"columns", layout::kColumns},
+      {"rows", layout::kRows},
+      {"window_lines", layout::kWindowLines},
+      {"buffer_lines", layout::kBufferLines},
+      {"frames", static_cast<long>(c.frames.size())},
+      {"frame_width", layout::kFrameWidth},
+      {"chain_count", program::kChainCount},
+      {"fast_divisor", program::kFastDivisor},
+      {"pulse_start", program::kPulseStart},
+      {"pulse_top", program::kPulseTop},
+  };
+  for (size_t i = 0; i < std::size(counts); ++i)
+    j << (i ? ", " : "") << json_string(counts[i].first) << ": " << counts[i].second;
+  j << "},\n  \"articles\": [\n";
+  for (size_t i = 0; i < c.articles.size(); ++i) {
+    const auto& a = c.articles[i];
+    const std::string text(a.bytes.begin(), a.bytes.end());
+    j << "    {\"file\": " << json_string(program::save_name(static_cast<int>(i)).text)
+      << ", \"title\": " << json_string(a.title) << ", \"byline\": " << json_string(a.byline)
+      << ", \"title_field\": " << json_string(a.title_field) << ", \"byline_field\": " << json_string(a.byline_field)
+      << ", \"lines\": " << a.lines << ",\n     \"text\": " << json_string(text) << "}"
+      << (i + 1 < c.articles.size() ? "," : "") << "\n";
+  }
+  j << "  ],\n  \"items\": {";
+  for (size_t i = 0; i < im.symbols.size(); ++i)
+    j << (i ? ", " : "") << json_string(im.symbols[i].first) << ": " << im.symbols[i].second;
+  j << "}\n}\n";
+  return j.str();
 }
 
 bool write_file(const std::string& path, const std::string& text) {
@@ -51,7 +112,8 @@ int pack_content(const std::string& dir, const std::string& out) {
   for (const auto& n : im.names)
     if (n.space.empty())
       h << "inline constexpr std::uint32_t " << n.name << " = " << n.value << ";" << (n.note.empty() ? "" : "  // " + n.note) << "\n";
-  for (const std::string space : {"timer_state", "reader_state"}) {
+  for (const program::Record* r : program::kRecords) {
+    const std::string space = r->space;
     h << "namespace " << space << " {\n";
     for (const auto& n : im.names)
       if (n.space == space)
@@ -88,7 +150,7 @@ int pack_content(const std::string& dir, const std::string& out) {
   }
 
   if (!write_file(out + "/image_layout.h", h.str()) || !write_file(out + "/image.cpp", cpp.str()) ||
-      !write_file(out + "/image.map", map.str()))
+      !write_file(out + "/image.map", map.str()) || !write_file(out + "/image.json", image_json(c, im)))
     return 1;
   return 0;
 }

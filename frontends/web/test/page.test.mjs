@@ -299,7 +299,7 @@ describe('the web page', () => {
 
   it('gives screen readers the list of articles, the highlighted one said, out of sight', async () => {
     const first = native.entries[0];
-    await untilSaid(`Articles. ${first.title}, ${first.byline} (1 of 10)`);
+    await untilSaid(`Articles. ${first.title}, ${first.byline} (1 of ${native.entries.length})`);
     const list = page.getByRole('region', { name: 'Articles' }).getByRole('listitem');
     assert.deepEqual(await list.allTextContents(), native.entries.map((e) => `${e.title}, ${e.byline}`));
     assert.equal(await page.locator('#menu-list li[aria-current="true"]').textContent(), `${first.title}, ${first.byline}`);
@@ -342,7 +342,7 @@ describe('the web page', () => {
     assert.deepEqual(await rowColours(8), [GREEN]);
     assert.deepEqual(await rowColours(9), [CYAN]);
     const second = native.entries[1];
-    await untilSaid(`${second.title}, ${second.byline} (2 of 10)`);
+    await untilSaid(`${second.title}, ${second.byline} (2 of ${native.entries.length})`);
     // Focus elsewhere: the key is the browser's and the machine does not see it.
     await page.evaluate(() => document.getElementById('screen').blur());
     try {

@@ -4,8 +4,11 @@
 #pragma once
 
 #include "image_layout.h"
-#include "shell/layout.h"
-#include "platform/realmode.h"
+#include "program/data.h"
+#include "program/layout.h"
+// The target's processor: the build puts platform/target (the virtual PC) or dos/target (a real
+// 386) on the include path.
+#include "realmode.h"
 
 namespace zurg {
 
@@ -57,8 +60,9 @@ struct Prog {
   }
 };
 
-// The records' fields, as the packer lays them out: ReaderState, what passes between the menu,
-// the viewer and saving; TimerState, the timer handler's variables beside its code.
+// The records' fields, as the packer lays them out from program/data.h: ReaderState, what
+// passes between the menu, the viewer and saving; TimerState, the timer handler's variables
+// beside its code.
 namespace reader_state = image::reader_state;
 namespace timer_state = image::timer_state;
 

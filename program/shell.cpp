@@ -1,5 +1,5 @@
 // Start-up, the machine check, the main loop, the graphics screen set-up and the shutdown.
-#include "shell/prog.h"
+#include "program/prog.h"
 
 namespace zurg {
 

@@ -1,5 +1,5 @@
 // The article menu, the line formatter, the viewer and saving.
-#include "shell/prog.h"
+#include "program/prog.h"
 
 namespace zurg {
 

@@ -3,10 +3,14 @@
 // (CS = DS = ES = SS), as the compiler's 16-bit code expects. Far reads and writes go through
 // FS, which the compiler never uses, so that DS and ES stay put; the string instructions load ES
 // (and DS) for their own length only and put them back.
+//
+// This folder is a real 386's target: the DOS build puts it on the program's include path, and
+// the program's routines include "realmode.h" from here (the virtual PC has platform/target).
 #pragma once
 
 #include "pc/regs.h"
 #include "pc/types.h"
+#include "platform/realmode.h"
 
 // INT n with the whole register file in and out (dos/entry.S). Keeps everything on the stack:
 // the timer handler makes its own INT 10h calls while the foreground sits inside INT 16h.
@@ -131,5 +135,7 @@ class RealMode {
   FarPtr chain_{};
   bool in_handler_;
 };
+
+static_assert(RealModeInterface<RealMode>, "a real 386 offers every operation a program uses");
 
 }  // namespace platform

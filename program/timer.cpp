@@ -1,12 +1,9 @@
 // The replacement timer handler: the pulse of colour 15, the scroller frames on row 2, and the
-// system clock kept by passing every twelfth tick on to the handler it replaced.
-#include "shell/prog.h"
+// system clock kept by passing every twelfth tick on to the handler it replaced. Its rates and
+// its variables are declared in program/data.h.
+#include "program/prog.h"
 
 namespace zurg {
-
-namespace {
-constexpr u16 kFastDivisor = 0x1555;  // 5,461: 1,193,182 / 5,461 = 218.5 Hz, twelve times 18.2
-}
 
 void install_timer(Prog& p) {
   auto& cpu = p.cpu;
@@ -22,8 +19,8 @@ void install_timer(Prog& p) {
   cpu.intr(0x21, r);
   cpu.cli();
   cpu.out8(0x43, 0x36);
-  cpu.out8(0x40, kFastDivisor & 0xFF);
-  cpu.out8(0x40, kFastDivisor >> 8);
+  cpu.out8(0x40, program::kFastDivisor & 0xFF);
+  cpu.out8(0x40, program::kFastDivisor >> 8);
   cpu.sti();
 }
 
@@ -49,7 +46,8 @@ void timer_tick(platform::RealMode& cpu, Regs& frame) {
     if (p.get8(image::kScrollerFrames + next) == '$') next = 0;
     p.set16(timer_state::frame_offset, next);
   } else {
-    if (level >= 63) p.set8(timer_state::delta, static_cast<u8>(-static_cast<i8>(p.get8(timer_state::delta))));
+    if (level >= program::kPulseTop)
+      p.set8(timer_state::delta, static_cast<u8>(-static_cast<i8>(p.get8(timer_state::delta))));
     cpu.out8(0x3C8, 0x3F);
     cpu.out8(0x3C9, level);
     cpu.out8(0x3C9, 0);
@@ -57,7 +55,7 @@ void timer_tick(platform::RealMode& cpu, Regs& frame) {
   }
   u8 chain = static_cast<u8>(p.get8(timer_state::chain_count) - 1);
   if (chain == 0) {
-    p.set8(timer_state::chain_count, 12);
+    p.set8(timer_state::chain_count, program::kChainCount);
     const pc::FarPtr old{p.get16(timer_state::old_vector_segment), p.get16(timer_state::old_vector)};
     cpu.jmp_far(old, frame);  // the previous handler acknowledges the interrupt and returns
     return;

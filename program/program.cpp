@@ -1,6 +1,6 @@
-#include "shell/program.h"
+#include "program/program.h"
 
-#include "shell/prog.h"
+#include "program/prog.h"
 
 namespace zurg {
 
