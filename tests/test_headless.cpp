@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "frontends/headless/headless.h"
 #include "tests/harness.h"
 
 namespace {
@@ -278,15 +279,63 @@ TEST(Headless, HostileFoldersNeverRedirectAWrite) {
   }
 }
 
+// What the key script's messages say: each refused token named, with the nearest tokens it may
+// have meant, and in a keys file its line and column.
+TEST(Headless, ScriptMessagesSayWhatWasMeant) {
+  struct Case {
+    const char* script;
+    const char* file;  // the keys file the script came from, or ""
+    const char* says;  // the whole message
+  };
+  const Case kCases[] = {
+      {"esc", "", "unknown token 'esc' in the key script; did you mean Esc?"},
+      {"ESC", "", "unknown token 'ESC' in the key script; did you mean Esc?"},
+      {"Return", "", "unknown token 'Return' in the key script; did you mean Enter?"},
+      {"PageDown", "", "unknown token 'PageDown' in the key script; did you mean PgDn?"},
+      {"A", "", "unknown token 'A' in the key script; did you mean a or Shift+a?"},
+      {"control+pgup", "", "unknown token 'control+pgup' in the key script; did you mean Ctrl+PgUp?"},
+      {"Dwon", "", "unknown token 'Dwon' in the key script; did you mean Down?"},
+      {"wiat:100", "", "unknown token 'wiat:100' in the key script; did you mean wait:100?"},
+      {"wait", "", "unknown token 'wait' in the key script; did you mean wait:MS?"},
+      {"Sideways", "", "unknown token 'Sideways' in the key script"},
+      {"Shift+F12", "", "'Shift+F12' in the key script: F11, F12 and KpDot are the frontends' own keys, never the program's"},
+      {"shot:x.jpg", "", "'shot:x.jpg': a screenshot is a PNG, its name ends in .png"},
+      {"Down\n  Enter  # open it\n\tF1 esc\n", "k.txt",
+       "keys file 'k.txt', line 3, column 5: unknown token 'esc' in the key script; did you mean Esc?"},
+      {"wait:1.5", "k.txt",
+       "keys file 'k.txt', line 1, column 1: bad wait token 'wait:1.5': expected wait:MS with MS a whole number of milliseconds"},
+  };
+  for (const auto& c : kCases) {
+    try {
+      headless::parse_script(c.script, c.file);
+      ADD_FAILURE() << c.script << ": parsed";
+    } catch (const headless::ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()), c.says) << c.script;
+    }
+  }
+  // A '#' after white space, or at a line's start, starts a comment to the end of the line; in a
+  // token it is part of it.
+  const auto tokens = headless::parse_script("# menu\nDown Enter   # open #2\n  #\nshot:a.png#x.png F1");
+  ASSERT_EQ(tokens.size(), 4u);
+  EXPECT_EQ(tokens[2].path, "a.png#x.png");
+  EXPECT_EQ(tokens[3].key.key->name, "F1");
+  EXPECT_THROW(headless::parse_script("Down#x"), headless::ScriptError);
+}
+
 TEST(Headless, KeysFileAndHelp) {
   test::TempDir dir;
   {
     std::FILE* f = std::fopen(dir.file("keys.txt").c_str(), "w");
-    std::fputs("# open article 1 and save it\nDown Enter\nF1\n", f);
+    std::fputs("# open article 1 and save it\nDown Enter   # the second\nF1\n", f);
     std::fclose(f);
   }
   EXPECT_EQ(zurg(dir, "--headless --keys-file keys.txt").status, 0);
   EXPECT_TRUE(fs::exists(dir.file("zurg02_1.txt")));
+  write(dir.file("bad.txt"), "Down\n\tEnter Pgdown\n");
+  const Result bad = zurg(dir, "--headless --keys-file bad.txt");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "zurg: keys file 'bad.txt', line 2, column 8: unknown token 'Pgdown' in the key script; "
+                     "did you mean PgDn? (see zurg --help)\n");
   // An editor's byte-order mark at the start of the file is not a token.
   write(dir.file("bom.txt"), "\xEF\xBB\xBF" "Down Down Enter F1\n");
   const Result bom = zurg(dir, "--headless --keys-file bom.txt");
@@ -348,7 +397,10 @@ TEST(Launcher, OptionTable) {
       {"--headless --bogus=1", 2, {"unknown option '--bogus'"}},
       {"--headless stray", 2, {"unexpected argument 'stray'"}},
       {"--headless -- --keys Esc", 2, {"unexpected argument '--keys'"}},
-      {"--headless --keys Esc --keys-file k.txt", 2, {"--keys and --keys-file"}},
+      {"--headless --keys Esc --keys-file k.txt", 2, {"two key scripts given: one --keys or one --keys-file"}},
+      {"--headless --keys Esc --keys Enter", 2, {"two key scripts given"}},
+      {"--headless --keys esc", 2, {"unknown token 'esc' in the key script; did you mean Esc? (see zurg --help)"}},
+      {"--headless --keys shot:menu.jpg", 2, {"'shot:menu.jpg': a screenshot is a PNG"}},
   };
   for (const auto& c : kCases) {
     test::TempDir dir;

@@ -31,9 +31,9 @@ constexpr const char* kOptionsUsage =
     "  --keys SCRIPT        tokens separated by white space: keys (Esc Enter KpEnter F1-F10 Up\n"
     "                       Down Left Right Home End PgUp PgDn Ins Del Tab Space Backspace a-z\n"
     "                       0-9 Kp0-Kp9, optionally Shift+, Ctrl+ or Alt+), wait:MS, shot:FILE.png,\n"
-    "                       state:FILE.json; the waits come to an hour of machine time at most\n"
-    "  --keys-file FILE     the same tokens from a regular file of at most 4 MiB; lines\n"
-    "                       whose first non-blank character is # are comments\n"
+    "                       state:FILE.json; a # after white space starts a comment to the end\n"
+    "                       of the line; the waits come to an hour of machine time at most\n"
+    "  --keys-file FILE     the same tokens from a regular file of at most 4 MiB\n"
     "  --state FILE         write the machine state as JSON at the very end\n"
     "\n"
     "the articles as text:\n"
@@ -194,13 +194,10 @@ int launch(int argc, char** argv) {
       }
       switch (o) {
         case kKeys:
-          if (have_keys) throw Usage("--keys and --keys-file given more than once");
-          s.keys_text = v;
-          have_keys = true;
-          break;
         case kKeysFile:
-          if (have_keys) throw Usage("--keys and --keys-file given more than once");
-          s.keys_file = v;
+          if (have_keys) throw Usage("two key scripts given: one --keys or one --keys-file");
+          if (o == kKeys) s.keys_text = v;
+          else s.keys_file = v;
           have_keys = true;
           break;
         case kState:
