@@ -107,8 +107,12 @@ TEST(Headless, ExitScreenStateAfterEscapeTwice) {
   const std::string j = test::read_file(dir.file("end.json"));
   for (const char* want : {"\"exited\": true", "\"exit_code\": 0", "\"video_mode\": 3", "\"cursor\": [23, 0]",
                            "\"display_start\": 0", "\"pit0\": {\"mode\": 3, \"divisor\": 65536}",
-                           "\"timer_vector_original\": true", "\"bells\": 0", "\"attrs\": [[15, 15"})
+                           "\"timer_vector_original\": true", "\"bells\": 0"})
     EXPECT_NE(j.find(want), std::string::npos) << want << "\n" << j;
+  // the exit screen's first cells, with their attributes
+  const pc::u8* exit = image::kBytes + image::kExitScreen;
+  const std::string attrs = "\"attrs\": [[" + std::to_string(exit[1]) + ", " + std::to_string(exit[3]) + ", ";
+  EXPECT_NE(j.find(attrs), std::string::npos) << attrs << "\n" << j;
   const std::string png = test::read_file(dir.file("exit.png"));
   EXPECT_EQ(png.substr(1, 3), "PNG");
 }

@@ -92,6 +92,30 @@ def read_png(path):
     return Image(width, height, bytes(out))
 
 
+LOGO = (101, 24, 237, 74)  # x0, y0, x1, y1 of the logo on the graphics screen
+
+
+def pulsing_pixels(zurg, tmp):
+    """The pixels outside the scroller that the colour pulse changes (the logo's glints, drawn in
+    the pulsing colour), as a set of (x, y): what differs between three headless shots of the
+    menu taken at different moments of the pulse, away from the scroller's row 2, columns 51-66.
+    They must lie in the logo."""
+    shots = [pathlib.Path(tmp) / f"pulse{i}.png" for i in range(3)]
+    r = subprocess.run([zurg, "--headless", "--keys", "wait:250 " + " ".join(f"wait:150 shot:{p}" for p in shots)],
+                       cwd=tmp, capture_output=True, timeout=120)
+    check(r.returncode == 0, f"headless run: status {r.returncode}: {r.stderr.decode(errors='replace')}")
+    first, out = read_png(shots[0]), set()
+    for p in shots[1:]:
+        other = read_png(p)
+        for i in range(0, len(first.rgb), 3):
+            if first.rgb[i:i + 3] != other.rgb[i:i + 3]:
+                x, y = (i // 3) % 640, (i // 3) // 640
+                if not (51 * 8 <= x < 67 * 8 and 32 <= y < 48):
+                    out.add((x, y))
+    check(all(LOGO[0] <= x < LOGO[2] and LOGO[1] <= y < LOGO[3] for x, y in out), "pixels outside the logo pulse")
+    return out
+
+
 def start_xvfb(tmp, screen="1280x1024x24"):
     """A virtual X server on a free display number: (its process, ":N"). Its log is tmp/xvfb.log."""
     r, w = os.pipe()

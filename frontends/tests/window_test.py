@@ -18,12 +18,13 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fetest import Failure, articles, check, poll, read_png, read_ppm, run_main, start_xvfb, viewer_lines  # noqa: E402
+from fetest import Failure, articles, check, poll, pulsing_pixels, read_png, read_ppm, run_main, start_xvfb, viewer_lines  # noqa: E402
 
 ZURG, XHELPER, IMAGE_JSON = sys.argv[1], sys.argv[2], sys.argv[3]
 TITLE = "ZuRG issue 2"
 # The scroller's cells (row 2, columns 51-66) pulse and move with time: left out of comparisons.
 SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)
+PULSING = set()  # the other pixels the pulse changes: the logo's glints
 
 
 def mismatches(shot, ref):
@@ -42,7 +43,7 @@ def mismatches(shot, ref):
             continue
         for x in range(640):
             if got[x * 3:x * 3 + 3] != want[x * 3:x * 3 + 3] and not (
-                    SCROLLER[0] <= x < SCROLLER[2] and SCROLLER[1] <= y < SCROLLER[3]):
+                    SCROLLER[0] <= x < SCROLLER[2] and SCROLLER[1] <= y < SCROLLER[3] or (x, y) in PULSING):
                 bad += 1
     return bad
 
@@ -54,7 +55,8 @@ def reduced_mismatches(shot, ref):
     bad = 0
     for y in range(240):
         for x in range(320):
-            if SCROLLER[0] <= 2 * x < SCROLLER[2] and SCROLLER[1] <= 2 * y < SCROLLER[3]:
+            if SCROLLER[0] <= 2 * x < SCROLLER[2] and SCROLLER[1] <= 2 * y < SCROLLER[3] or any(
+                    (2 * x + dx, 2 * y + dy) in PULSING for dx in (0, 1) for dy in (0, 1)):
                 continue
             got = shot.pixel(x, y)
             px = [ref.pixel(2 * x + dx, 2 * y + dy) for dy in (0, 1) for dx in (0, 1)]
@@ -69,6 +71,7 @@ def test():
     subprocess.run([ZURG, "--headless", "--keys", "wait:1000 shot:menu.png Down Enter wait:500 shot:viewer.png "
                     "Esc wait:500 shot:back.png"], cwd=tmp, check=True)
     menu, viewer, back = read_png(tmp / "menu.png"), read_png(tmp / "viewer.png"), read_png(tmp / "back.png")
+    PULSING.update(pulsing_pixels(ZURG, tmp))
     xvfb, display = start_xvfb(tmp)
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", ZURG_TRACE="1")
     # For sanitizer builds: what the system libraries behind SDL2 leak is not zurg's.
