@@ -287,9 +287,13 @@ void remove_stale_temporaries(int dir_fd) {
   const uid_t me = ::geteuid();
   while (const dirent* e = ::readdir(dir)) {
     if (!is_temporary_name(e->d_name)) continue;
+    // Only a regular file of ours is opened (a device of that name is never touched), and it must
+    // still be the same file once open.
+    struct stat seen {}, st {}, now_there {};
+    if (::fstatat(::dirfd(dir), e->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != me)
+      continue;
     Fd t(::openat(::dirfd(dir), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat st {}, now_there {};
-    if (t.fd < 0 || ::fstat(t.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me) continue;
+    if (t.fd < 0 || ::fstat(t.fd, &st) != 0 || st.st_ino != seen.st_ino || st.st_dev != seen.st_dev) continue;
     // A live writer holds its file's lock from its making to its naming; an empty one may be a
     // temporary made a moment ago and not yet locked.
     if (::flock(t.fd, LOCK_EX | LOCK_NB) != 0) continue;

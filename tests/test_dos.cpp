@@ -174,16 +174,16 @@ TEST(Dos, AFileTheProgramMakesTakesItsNameOnlyAtTheRenameOrTheEnd) {
 // its own temporary, each rename puts a complete file in place, the later one wins.
 TEST(Dos, TwoProgramsSavingTheSameFileAtOnceEachPutTheirWholeFileInPlace) {
   Bench a, b({}, false, a.dir.path().string());
-  const std::string first(3000, 'A'), second(3000, 'B');
+  const std::string first(300, 'A'), second(300, 'B');
   const u16 ha = a.create("zurg02_1.$$$").ax();
-  a.write(ha, first.substr(0, 1000));
+  a.write(ha, first.substr(0, 100));
   // The second one saves from start to end while the first is half way.
   const u16 hb = b.create("zurg02_1.$$$").ax();
   b.write(hb, second);
   b.close(hb);
   EXPECT_FALSE(b.rename("zurg02_1.$$$", "zurg02_1.txt").carry());
   EXPECT_EQ(test::read_file(a.dir.file("zurg02_1.txt")), second);
-  a.write(ha, first.substr(1000));
+  a.write(ha, first.substr(100));
   a.close(ha);
   EXPECT_FALSE(a.rename("zurg02_1.$$$", "zurg02_1.txt").carry());
   EXPECT_EQ(test::read_file(a.dir.file("zurg02_1.txt")), first);

@@ -133,7 +133,8 @@ TEST(HostFiles, TemporariesOfKilledWritersGoWithTheNextWrite) {
   };
   const std::vector<std::string> gone = {".zurg-0123456789ab.tmp", ".zurg-emptyandold0.tmp"};
   const std::vector<std::string> kept = {".zurg-heldbyalive0.tmp", ".zurg-emptyandnew0.tmp", ".zurg-folder000000.tmp",
-                                         ".zurg-short.tmp", "other.tmp", ".zurg-notours00000.tmp"};
+                                         ".zurg-short.tmp", "other.tmp", ".zurg-notours00000.tmp",
+                                         ".zurg-fifo00000000.tmp"};
   put(dir.file(gone[0]), "a whole file");
   put(dir.file(gone[1]), "");
   age(gone[1], 120);
@@ -145,6 +146,7 @@ TEST(HostFiles, TemporariesOfKilledWritersGoWithTheNextWrite) {
   put(dir.file(kept[3]), "x");
   put(dir.file(kept[4]), "x");
   put(dir.file(kept[5]), "x");
+  ASSERT_EQ(::mkfifo(dir.file(kept[6]).c_str(), 0600), 0);
   const bool root = ::geteuid() == 0;  // only root can give a file to someone else
   if (root) {
     ASSERT_EQ(::chown(dir.file(kept[5]).c_str(), 65534, 65534), 0);
