@@ -2,9 +2,12 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "hostio/files.h"
 #include "platform/system.h"
 #include "program/prog.h"
 #include "program/program.h"
@@ -199,6 +202,23 @@ void BM_SessionAllTenArticles(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SessionAllTenArticles)->Unit(benchmark::kMillisecond);
+
+// One host write of an article's size (a save, a state dump) into a folder that holds `range`
+// other files: the new file with no name, flushed, named over the older copy, the folder flushed,
+// and the look for stale temporaries that every write makes in the folder first.
+void BM_HostWriteIntoFolderOf(benchmark::State& state) {
+  const auto dir = std::filesystem::temp_directory_path() / "zurg-bench-write";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (int64_t i = 0; i < state.range(0); ++i) std::ofstream(dir / ("other" + std::to_string(i) + ".txt")) << "x";
+  const std::string bytes(22000, 'a');
+  const std::string target = (dir / "zurg02_1.txt").string();
+  std::string error;
+  for (auto _ : state)
+    if (!hostio::write_file(target, bytes, error)) state.SkipWithError(error.c_str());
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_HostWriteIntoFolderOf)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
