@@ -50,7 +50,7 @@ std::string current_folder() {
 
 SaveWatch::SaveWatch(bool (*saved)(std::string_view), const char* folder) : saved_(saved) {
   fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd_ >= 0 && ::inotify_add_watch(fd_, folder, IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+  if (fd_ >= 0 && ::inotify_add_watch(fd_, folder, IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
     ::close(fd_);
     fd_ = -1;
   }

@@ -47,7 +47,8 @@ std::string saved_in(std::string_view name, std::string_view folder, std::string
 std::string current_folder();
 
 // Files written in a folder (inotify): those `saved` names as the reader's (the articles it saves),
-// as they are closed.
+// as they are closed, or appear in one step (under a new name by a link, or renamed over an older
+// copy).
 class SaveWatch {
  public:
   explicit SaveWatch(bool (*saved)(std::string_view name), const char* folder = ".");
