@@ -128,6 +128,22 @@ Blend blend_quadrants(const u8* px, int stride, const std::array<u32, 16>& palet
   return best;
 }
 
+// The quadrants of `mask` in `fg`, the others in `bg`. One picture, one way of writing it: at
+// most two quadrants in the foreground colour, and of two, the upper left among them (in ASCII
+// any two: its signs have no inverse).
+Cell quadrants(int mask, u32 fg, u32 bg, Glyphs glyphs) {
+  const int bits = __builtin_popcount(static_cast<unsigned>(mask));
+  if (bits > 2 || (bits == 2 && !(mask & 1) && glyphs == Glyphs::unicode)) {
+    mask ^= 15;
+    std::swap(fg, bg);
+  }
+  Cell cell;
+  cell.text = (glyphs == Glyphs::ascii ? tables().quadrant_ascii : tables().quadrant)[static_cast<size_t>(mask)];
+  cell.fg = fg;
+  cell.bg = bg;
+  return cell;
+}
+
 }  // namespace
 
 Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette, const pc::CellText& text,
@@ -156,18 +172,7 @@ Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette,
       cell.fg = cell.bg = b.in;
       return cell;
     }
-    // The same one picture, one way of writing it as below.
-    int mask = b.mask;
-    u32 fg = b.in, bg = b.out;
-    const int bits = __builtin_popcount(static_cast<unsigned>(mask));
-    if (bits > 2 || (bits == 2 && !(mask & 1) && glyphs == Glyphs::unicode)) {
-      mask ^= 15;
-      std::swap(fg, bg);
-    }
-    cell.text = (glyphs == Glyphs::ascii ? tables().quadrant_ascii : tables().quadrant)[static_cast<size_t>(mask)];
-    cell.fg = fg;
-    cell.bg = bg;
-    return cell;
+    return quadrants(b.mask, b.in, b.out, glyphs);
   }
   // Blocks: each quadrant of 4x8 pixels takes whichever of the two main colours most of its
   // pixels are nearer to.
@@ -188,18 +193,7 @@ Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette,
     cell.fg = cell.bg = mask ? ca : cb;
     return cell;
   }
-  // One picture, one way of writing it: at most two quadrants in the foreground colour, and
-  // of two, the upper left among them (in ASCII any two: its signs have no inverse).
-  u32 fg = ca, bg = cb;
-  const int bits = __builtin_popcount(static_cast<unsigned>(mask));
-  if (bits > 2 || (bits == 2 && !(mask & 1) && glyphs == Glyphs::unicode)) {
-    mask ^= 15;
-    std::swap(fg, bg);
-  }
-  cell.text = (glyphs == Glyphs::ascii ? tables().quadrant_ascii : tables().quadrant)[static_cast<size_t>(mask)];
-  cell.fg = fg;
-  cell.bg = bg;
-  return cell;
+  return quadrants(mask, ca, cb, glyphs);
 }
 
 ColourDepth colour_depth(const char* no_color, const char* colorterm, int terminfo_colours) {
