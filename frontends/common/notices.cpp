@@ -31,14 +31,17 @@ std::string shown_folder(std::string_view folder, std::string_view home) {
   while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
   if (!home.empty() && home != "/" && folder.substr(0, home.size()) == home) {
     const std::string_view rest = folder.substr(home.size());
-    if (rest.empty()) return "~";
-    if (rest.front() == '/') return "~" + std::string(rest);
+    std::string shown = "~";
+    if (rest.empty()) return shown;
+    // Appended, not joined with +: g++ 12's -Wrestrict misreads "~" + string in Release.
+    if (rest.front() == '/') return shown.append(rest);
   }
   return std::string(folder);
 }
 
 std::string saved_in(std::string_view name, std::string_view folder, std::string_view home) {
-  return "saved " + std::string(name) + " in " + shown_folder(folder, home);
+  std::string said = "saved ";
+  return said.append(name).append(" in ").append(shown_folder(folder, home));
 }
 
 std::string current_folder() {

@@ -39,7 +39,7 @@ bool load_caps(const char* term_name, Caps& caps, std::string& error) {
   caps.title_end = str("fsl");
   if (caps.title_start.empty() && terminfo::flag_cap("XT")) {
     caps.title_start = "\x1b]2;";
-    caps.title_end = "\x07";
+    caps.title_end.assign(1, '\a');  // not = "\a": g++ 12's -Wrestrict misreads that in Release
     caps.title_stack = true;
   }
   if (caps.title_end.empty()) caps.title_start.clear();
