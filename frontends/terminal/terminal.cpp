@@ -106,6 +106,7 @@ constexpr std::string_view kHelp[] = {
     "F1 or F2          save the article (F2 where the terminal keeps F1)",
     "Ctrl+C            end zurg at once",
     "Ctrl+Z            stop zurg; fg brings it back",
+    "/                 search the issue: Enter finds the next, Esc closes",
     "? or Shift+F1     this help",
     "",
     "The mouse, where the terminal reports it: a click on an entry opens",

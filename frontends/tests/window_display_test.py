@@ -22,7 +22,7 @@ SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)  # pulses and moves: left out
 PULSING = set()  # the logo's glints, which pulse too: left out
 PAPER = bytes((0x00, 0x00, 0xAA))  # the overlay's boxes: colour 1 at power-on
 # The window's help panel: its title, a blank line and the lines of kHelp (frontends/window/host.cpp).
-HELP_LINES, HELP_WIDEST = 11, 71
+HELP_LINES, HELP_WIDEST = 12, 71
 
 
 def fit(w, h):

@@ -32,6 +32,7 @@ constexpr std::string_view kHelp[] = {
     "F12               a screenshot, zurg-screen-N.png in the current folder",
     "Ctrl+Shift+C      copy the text shown (the article's lines or the list)",
     "Ctrl+Shift+M      the bell off and on",
+    "/ or Ctrl+F       search the issue: Enter finds the next, Esc closes",
     "? or Shift+F1     this help",
     "",
     "The pointer: a click on an entry opens it; in an article the wheel",
