@@ -1,8 +1,11 @@
 #include "frontends/common/notices.h"
 
+#include "frontends/common/frontend.h"
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -11,7 +14,15 @@ namespace notice {
 void Toast::say(const std::string& text, pc::Ticks now) {
   text_ = text;
   until_ = now + kToastFor;
-  overlay_.show({std::string(kToast), overlay::Box::Place::corner, {text}});
+  // In lines that fit the screen's 80 columns with the box's margins (a long folder's name).
+  overlay::Box b{std::string(kToast), overlay::Box::Place::corner, {}};
+  const std::string filled = kit::fill(text, kToastWidth);
+  for (size_t at = 0; at <= filled.size();) {
+    const size_t end = std::min(filled.find('\n', at), filled.size());
+    b.lines.push_back(filled.substr(at, end - at));
+    at = end + 1;
+  }
+  overlay_.show(std::move(b));
 }
 
 bool Toast::on_time(pc::Ticks now) {
@@ -42,6 +53,11 @@ std::string shown_folder(std::string_view folder, std::string_view home) {
 std::string saved_in(std::string_view name, std::string_view folder, std::string_view home) {
   std::string said = "saved ";
   return said.append(name).append(" in ").append(shown_folder(folder, home));
+}
+
+std::string failed_save(std::string_view note, std::string_view shown_folder) {
+  std::string said(note);
+  return said.append(" (in ").append(shown_folder).append(")");
 }
 
 std::string current_folder() {

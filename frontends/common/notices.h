@@ -17,6 +17,7 @@ namespace notice {
 
 inline constexpr std::string_view kToast = "toast", kHelp = "help";
 inline constexpr pc::Ticks kToastFor = pc::ms_to_ticks(4000);
+inline constexpr std::size_t kToastWidth = 78;  // a line of it, in characters
 
 // The toast in an overlay, and when it goes.
 class Toast {
@@ -43,6 +44,8 @@ overlay::Box help_box(std::span<const std::string_view> lines);
 std::string shown_folder(std::string_view folder, std::string_view home);
 // "saved zurg02_3.txt in ~/Documents" for a file the reader saved in `folder`.
 std::string saved_in(std::string_view name, std::string_view folder, std::string_view home);
+// A failed save told: the reader's own note, and the folder ("save failed: ... (in ~/Documents)").
+std::string failed_save(std::string_view note, std::string_view shown_folder);
 // The current directory as shown_folder() gives it, with $HOME.
 std::string current_folder();
 

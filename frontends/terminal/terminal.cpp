@@ -445,7 +445,7 @@ void TerminalHost::look_at_note(const pc::Frame& f) {
   for (int c = 0; c < kCols && !touched; ++c) touched = f.dirty(28, c);
   if (!touched) return;
   const std::string note = frontend::read_view(f).status;
-  if (note != note_ && !note.empty()) tell("not saved in " + folder_ + ": " + note);
+  if (note != note_ && !note.empty()) tell(notice::failed_save(note, folder_));
   note_ = note;
 }
 

@@ -94,6 +94,24 @@ def test():
             poll(f"the end at {what}", lambda: exited(name))
             tmux("kill-session", "-t", name)
 
+        # ---- A save that fails (a folder in the file's place): the reader's note, and the toast
+        # with the folder.
+        failing = tmp / "failing"
+        (failing / "zurg02_0.txt").mkdir(parents=True)
+        other = Tmux(failing, ZURG)
+        try:
+            other.start("fail", 80, 31, env={**CLEAN, "TERM": "xterm-256color"})
+            poll("the menu", lambda: issue[0]["title"] in other.lines("fail")[8])
+            other("send-keys", "-t", "fail", "Enter")
+            poll("the article", lambda: "ESCape to exit" in other.lines("fail")[28])
+            other("send-keys", "-t", "fail", "F1")
+            note = poll("the reader's note", lambda: other.lines("fail")[28][:50].strip())
+            # A long folder's name: the toast in two lines, the last on the row below the screen.
+            poll("the failed save's toast", lambda: " ".join(ln.strip() for ln in other.lines("fail")[29:31]).endswith(
+                f"{note} (in {failing})"))
+        finally:
+            other("kill-server", check=False)
+
         # ---- A TERM with no entry here: drawn as xterm-256color, said after the end.
         tmux.start("kitty", 80, 30, env={**CLEAN, "TERM": "xterm-kitty", "TERMINFO_DIRS": str(tmp), "TERMINFO": str(tmp)})
         poll("the menu with TERM=xterm-kitty", lambda: issue[0]["title"] in lines("kitty")[8])
