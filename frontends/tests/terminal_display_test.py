@@ -74,7 +74,12 @@ def test():
                 check(not any("left out" in ln for ln in screen), f"{what}: a note at full size")
                 check(any(ch in screen[at(2)] for ch in "\u2580\u2584\u258c\u2590\u2598\u259d\u2596\u2597"),
                       f"{what}: no logo on row 2")
-            tmux("send-keys", "-t", name, "Enter")
+            if top:
+                # A click on the first entry opens it: the pointer's rows are the rows shown.
+                press = f"\x1b[<0;{ox + 21};{at(8) + 1}"
+                tmux("send-keys", "-t", name, "-H", *(f"{b:02x}" for b in (press + "M" + press + "m").encode()))
+            else:
+                tmux("send-keys", "-t", name, "Enter")
             poll(f"the first article at {what}", lambda: lines(name)[at(8)][ox:ox + 80].rstrip() == first[0].rstrip())
             check("ESCape to exit" in lines(name)[at(28)], f"{what}: the hints are not on row 28")
             tmux("send-keys", "-t", name, "F1")

@@ -223,6 +223,14 @@ def run_screen(tmp, screen, menu, viewer):
         p.terminate()
         p.wait(timeout=5)
 
+        # No window manager, windowed: as large as fits under a title bar, at the fraction that
+        # makes.
+        p = start("--window")
+        wid = poll("the window", window_id)
+        expect(wid, menu, fit(sw - 16, sh - 40)[2:], "the window as large as fits, with no window manager")
+        p.terminate()
+        p.wait(timeout=5)
+
         # Under a window manager: opened as large as fits under the title bar, and at a whole
         # multiple with --scale; made larger, the picture at the fraction that fits; full screen
         # fills the display.
