@@ -144,6 +144,10 @@ TEST(Headless, BadInputExitsTwoNamingTheCulpritAndLeavesNoFile) {
       {"--headless --keys 'Down Upp'", "'Upp'"},
       {"--headless --keys 'wait:1.5'", "'wait:1.5'"},
       {"--headless --keys 'wait:'", "'wait:'"},
+      {"--headless --keys 'wait:3600001'", "'wait:3600001': too large, the longest wait is 3600000 ms"},
+      {"--headless --keys 'wait:31536000001'", "'wait:31536000001': too large"},
+      {"--headless --keys 'wait:999999999999999999999999'", "'wait:999999999999999999999999': too large"},
+      {"--headless --keys 'wait:3600000 Down wait:1'", "waits come to more than 3600000 ms"},
       {"--headless --keys 'shot:'", "'shot:'"},
       {"--headless --keys 'click:30,0'", "'click:30,0'"},
       {"--headless --keys 'click:3'", "'click:3'"},
@@ -220,8 +224,14 @@ TEST(Headless, HostileFoldersNeverRedirectAWrite) {
        }},
       {"a FIFO as the state file", "--headless --state s.json", "mkfifo s.json", 2, "'s.json': it is a FIFO",
        [&](auto& d, auto&) { EXPECT_EQ(kind(d.file("s.json")), fs::file_type::fifo); }},
-      {"a device as the state file", "--headless --state /dev/null", "", 2, "'/dev/null': it is a character device",
-       [&](auto&, auto&) { EXPECT_EQ(kind("/dev/null"), fs::file_type::character); }},
+      {"a device as the state file", "--headless --state /dev/full", "", 2, "'/dev/full': it is a character device",
+       [&](auto&, auto&) { EXPECT_EQ(kind("/dev/full"), fs::file_type::character); }},
+      // Scripts discard what they do not keep into the null device, which stays what it is.
+      {"the null device as the state file and a shot", "--headless --keys 'shot:/dev/null' --state /dev/null", "", 0, "",
+       [&](auto& d, auto&) {
+         EXPECT_EQ(kind("/dev/null"), fs::file_type::character);
+         EXPECT_TRUE(files_in(d).empty());
+       }},
       {"a FIFO named in the script", "--headless --keys 'wait:10 state:s.json'", "mkfifo s.json", 2, "'s.json': it is a FIFO",
        [&](auto& d, auto&) { EXPECT_EQ(kind(d.file("s.json")), fs::file_type::fifo); }},
       {"a link as the screenshot", "--headless --keys 'shot:a.png'", "ln -s \"$VICTIM\" a.png", 2, "'a.png': it is a symbolic link",
@@ -239,8 +249,9 @@ TEST(Headless, HostileFoldersNeverRedirectAWrite) {
       {"F1 with the temporary a hard link of a file elsewhere", "--headless --keys 'Enter F1 Esc Esc'",
        "ln \"$VICTIM\" zurg02_0.\\$\\$\\$", 0, "",
        [&](auto& d, auto& v) {
+         // The program's temporary is its own file, never the one planted under that name.
          untouched(v);
-         EXPECT_FALSE(fs::exists(d.file("zurg02_0.$$$")));
+         EXPECT_EQ(fs::hard_link_count(d.file("zurg02_0.$$$")), 2u);
          EXPECT_EQ(test::read_file(d.file("zurg02_0.txt")), article0);
        }},
       {"F1 with a FIFO as the saved file", "--headless --keys 'Enter F1 Esc Esc'", "mkfifo zurg02_0.txt", 0, "",
@@ -336,9 +347,17 @@ TEST(Headless, KeysFileAndHelp) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "zurg: keys file 'bad.txt', line 2, column 8: unknown token 'Pgdown' in the key script; "
                      "did you mean PgDn? (see zurg --help)\n");
+  // An editor's byte-order mark at the start of the file is not a token.
+  write(dir.file("bom.txt"), "\xEF\xBB\xBF" "Down Down Enter F1\n");
+  const Result bom = zurg(dir, "--headless --keys-file bom.txt");
+  EXPECT_EQ(bom.status, 0) << bom.err;
+  EXPECT_TRUE(fs::exists(dir.file("zurg02_2.txt")));
+  write(dir.file("bom2.txt"), "Down\n\xEF\xBB\xBF" "Enter\n");  // only at the start
+  EXPECT_EQ(zurg(dir, "--headless --keys-file bom2.txt").status, 2);
   const Result h = zurg(dir, "--help");
   EXPECT_EQ(h.status, 0);
   EXPECT_NE(h.out.find("--headless"), std::string::npos);
+  EXPECT_NE(h.out.find("an hour of machine time"), std::string::npos);
   const Result v = zurg(dir, "--version");
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out.rfind("zurg ", 0), 0u);

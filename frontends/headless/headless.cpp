@@ -169,7 +169,10 @@ std::vector<Token> parse_script(const std::string& text, const std::string& file
       const std::string v = tok.substr(5);
       unsigned long long ms = 0;
       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
-      if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || ms > 86'400'000ull * 365)
+      if (!v.empty() && end == v.data() + v.size() && (ec == std::errc::result_out_of_range || ms > kMaxWaitMs))
+        fail(at, "bad wait token " + hostio::quoted(tok) + ": too large, the longest wait is " +
+                     std::to_string(kMaxWaitMs) + " ms (an hour of machine time)");
+      if (v.empty() || ec != std::errc{} || end != v.data() + v.size())
         fail(at, "bad wait token " + hostio::quoted(tok) + ": expected wait:MS with MS a whole number of milliseconds");
       out.push_back({Token::Kind::wait, {nullptr, pc::Mod::none}, pc::ms_to_ticks(ms), {}});
     } else if (with_prefix("click:")) {
@@ -316,8 +319,14 @@ class ScriptHost : public pc::Host {
 }  // namespace
 
 int run(const Options& options, std::FILE* out) {
-  for (const auto& t : options.script)
+  pc::Ticks waits = 0;
+  for (const auto& t : options.script) {
     if (t.kind == Token::Kind::shot || t.kind == Token::Kind::state) check_writable(t.path);
+    waits += t.ticks;
+  }
+  if (waits > pc::ms_to_ticks(kMaxWaitMs))
+    throw UsageError("the key script's waits come to more than " + std::to_string(kMaxWaitMs) +
+                     " ms, the hour of machine time a run may take");
   if (options.state_file) check_writable(*options.state_file);
 
   ScriptHost host(options.script, out);

@@ -29,6 +29,10 @@ struct Token {
   int notches = 0;       // wheel: positive towards the end of the text
 };
 
+// The longest a run's waits may take in all, in machine time: plenty for any script, and a bound
+// on the host's time that a script can ask for. One wait past it is "too large".
+inline constexpr unsigned long long kMaxWaitMs = 3'600'000;
+
 // A key script that does not parse: the message names the token, says what it may have meant,
 // and for a keys file where it is.
 struct ScriptError : UsageError {

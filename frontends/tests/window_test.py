@@ -10,6 +10,7 @@ is frozen.
 usage: window_test.py ZURG XHELPER IMAGE_JSON"""
 import os
 import pathlib
+import shutil
 import signal
 import subprocess
 import sys
@@ -214,6 +215,7 @@ def test():
                 p.wait()
         xvfb.terminate()
         xvfb.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":
