@@ -37,12 +37,14 @@ TEST(MachineCheck, OutcomesByProcessorAndDisplay) {
     std::optional<pc::u8> display;
     bool suitable;
   };
+  // clang-format off
   const Case kCases[] = {
       {pc::CpuModel::i8086, 0x08, false}, {pc::CpuModel::i286, 0x08, false}, {pc::CpuModel::i386, 0x01, false},
       {pc::CpuModel::i386, 0x05, false},  {pc::CpuModel::i386, 0x07, false}, {pc::CpuModel::i386, 0x0B, false},
       {pc::CpuModel::i386, 0xFF, false},  {pc::CpuModel::i386, std::nullopt, false},
       {pc::CpuModel::i386, 0x08, true},   {pc::CpuModel::i386, 0x0C, true},  {pc::CpuModel::i486, 0x08, true},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     platform::SystemConfig cfg;
     cfg.machine.cpu = c.cpu;

@@ -8,12 +8,15 @@
 
 #include "quadrel.h"
 
+// The routines in the order the article prints them, not sorted.
+// clang-format off
 namespace fixed {
 #include "sintab.c"
 #include "rotate.c"
 #include "edge.c"
 #include "mix.c"
 }  // namespace fixed
+// clang-format on
 
 namespace {
 

@@ -9,6 +9,8 @@
 
 #include "bus.h"
 
+// The routines in the order the article prints them, not sorted.
+// clang-format off
 namespace planar {
 #include "plotslow.c"
 #include "plot2.c"
@@ -19,6 +21,7 @@ namespace planar {
 #include "setrgb.c"
 #include "vsync.c"
 }  // namespace planar
+// clang-format on
 
 namespace {
 
