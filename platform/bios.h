@@ -1,6 +1,6 @@
 // The BIOS of the virtual PC: power-on set-up, the video BIOS (INT 10h), the keyboard interrupt
-// (INT 09h) and the keyboard BIOS (INT 16h), and the timer-tick handler (INT 08h). Its state lives where a PC BIOS keeps it: in
-// the BIOS data area at 0040:0000 and in the interrupt vector table.
+// (INT 09h) and the keyboard BIOS (INT 16h), and the timer-tick handler (INT 08h). Its state lives where a PC BIOS
+// keeps it: in the BIOS data area at 0040:0000 and in the interrupt vector table.
 #pragma once
 
 #include <optional>

@@ -125,7 +125,8 @@ TEST(Formatter, StoredArticlesMatchTheReference) {
       EXPECT_EQ(p.save_length(), want.save_length) << i;
       EXPECT_EQ(static_cast<size_t>(p.save_length()), bytes.size());
       EXPECT_LE(p.line_count(), 800);
-      for (int n = 0; n < want.line_count; ++n) ASSERT_EQ(p.buffer_line(n), want.lines[static_cast<size_t>(n)]) << i << ":" << n;
+      for (int n = 0; n < want.line_count; ++n)
+        ASSERT_EQ(p.buffer_line(n), want.lines[static_cast<size_t>(n)]) << i << ":" << n;
     });
   }
   pc.run();
