@@ -63,4 +63,54 @@ std::vector<int> scanlines(int src, int dest) {
   return out;
 }
 
+void SharpScaler::set(int src_w, int src_h, int dest_w, int dest_h, bool crt) {
+  src_w_ = src_w;
+  src_h_ = src_h;
+  dest_w_ = dest_w;
+  dest_h_ = dest_h;
+  tx_ = taps(src_w, dest_w);
+  ty_ = taps(src_h, dest_h);
+  level_ = crt ? scanlines(src_h, dest_h) : std::vector<int>(static_cast<size_t>(dest_h), kWhole);
+  upper_.assign(static_cast<size_t>(dest_w), 0);
+  lower_.assign(static_cast<size_t>(dest_w), 0);
+}
+
+void SharpScaler::line(const std::uint8_t* row, const std::uint32_t (&rgb)[16], int dx0, int dx1,
+                       std::vector<std::uint32_t>& into) const {
+  for (int dx = dx0; dx < dx1; ++dx) {
+    const Tap t = tx_[static_cast<size_t>(dx)];
+    const std::uint32_t a = rgb[row[t.src] & 15];
+    into[static_cast<size_t>(dx)] = t.next ? mix(a, rgb[row[t.src + 1] & 15], t.next) : a;
+  }
+}
+
+SharpScaler::Rect SharpScaler::draw(const std::uint8_t* indices, const std::uint32_t (&rgb)[16], int x0, int x1, int y0,
+                                    int y1, std::uint32_t* dest, std::size_t stride) {
+  const Range xs = dest_range(x0, x1, src_w_, dest_w_), ys = dest_range(y0, y1, src_h_, dest_h_);
+  if (xs.last <= xs.first || ys.last <= ys.first) return {};
+  Tap prev{-1, 0};
+  int prev_level = -1;
+  for (int dy = ys.first; dy < ys.last; ++dy) {
+    const Tap t = ty_[static_cast<size_t>(dy)];
+    const int level = level_[static_cast<size_t>(dy)];
+    std::uint32_t* out = dest + static_cast<size_t>(dy) * stride;
+    if (t == prev && level == prev_level) {
+      // The same picture rows in the same shares as the row above: a copy of it.
+      std::copy(out - stride + xs.first, out - stride + xs.last, out + xs.first);
+      continue;
+    }
+    if (t.src != prev.src) line(indices + static_cast<size_t>(t.src) * static_cast<size_t>(src_w_), rgb, xs.first, xs.last, upper_);
+    if (t.next)
+      line(indices + static_cast<size_t>(t.src + 1) * static_cast<size_t>(src_w_), rgb, xs.first, xs.last, lower_);
+    prev = t;
+    prev_level = level;
+    for (int dx = xs.first; dx < xs.last; ++dx) {
+      std::uint32_t c = upper_[static_cast<size_t>(dx)];
+      if (t.next) c = mix(c, lower_[static_cast<size_t>(dx)], t.next);
+      out[dx] = dim(c, level);
+    }
+  }
+  return {xs.first, ys.first, xs.last - xs.first, ys.last - ys.first};
+}
+
 }  // namespace picture

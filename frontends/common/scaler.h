@@ -16,6 +16,7 @@
 // picture at fractional scales.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -66,5 +67,27 @@ inline std::uint32_t dim(std::uint32_t c, int level) {
   const auto l = static_cast<std::uint32_t>(level);
   return ((((c & 0xFF00FF) * l) >> 8) & 0xFF00FF) | ((((c & 0x00FF00) * l) >> 8) & 0x00FF00);
 }
+
+// The sharp scale of a picture of colour indices (`src_w` x `src_h`, 16 colours) onto host pixels
+// (`dest_w` x `dest_h`, each at least the picture's size), with the CRT filter when `crt`: the
+// host pixels that show a rectangle of the picture, drawn as 0xRRGGBB.
+class SharpScaler {
+ public:
+  void set(int src_w, int src_h, int dest_w, int dest_h, bool crt);
+  // Draws the host pixels that show something of picture pixels [x0, x1) x [y0, y1) into `dest`
+  // (the host pixel (0, 0) of the picture's place; `stride` pixels a row); returns which.
+  struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+  };
+  Rect draw(const std::uint8_t* indices, const std::uint32_t (&rgb)[16], int x0, int x1, int y0, int y1,
+            std::uint32_t* dest, std::size_t stride);
+
+ private:
+  void line(const std::uint8_t* row, const std::uint32_t (&rgb)[16], int dx0, int dx1, std::vector<std::uint32_t>& into) const;
+  int src_w_ = 0, src_h_ = 0, dest_w_ = 0, dest_h_ = 0;
+  std::vector<Tap> tx_, ty_;
+  std::vector<int> level_;
+  std::vector<std::uint32_t> upper_, lower_;  // the picture rows a host row shows, scaled across
+};
 
 }  // namespace picture

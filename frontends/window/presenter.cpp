@@ -62,13 +62,7 @@ class SurfacePresenter : public Presenter {
       reduced_ = view_.w < 640 || view_.h < src_h_;
       col_src_.resize(static_cast<size_t>(view_.w) + 1);
       for (int dx = 0; dx <= view_.w; ++dx) col_src_[static_cast<size_t>(dx)] = dx * 640 / view_.w;
-      if (!reduced_) {
-        tx_ = picture::taps(640, view_.w);
-        ty_ = picture::taps(src_h_, view_.h);
-        level_ = crt_ ? picture::scanlines(src_h_, view_.h) : std::vector<int>(static_cast<size_t>(view_.h), picture::kWhole);
-        upper_.resize(static_cast<size_t>(view_.w));
-        lower_.resize(static_cast<size_t>(view_.w));
-      }
+      if (!reduced_) scaler_.set(640, src_h_, view_.w, view_.h, crt_);
       all = true;
     }
     const SDL_PixelFormat* fmt = surf_->format;
@@ -91,21 +85,6 @@ class SurfacePresenter : public Presenter {
   // The first destination pixel whose source pixel is at or past `src` (of `src_size`).
   static int first_dest(int src, int src_size, int dest_size) { return (src * dest_size + src_size - 1) / src_size; }
 
-  u32 surface_pixel(u32 c) const {
-    if (native_) return c;
-    return sdl().SDL_MapRGB(surf_->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
-  }
-
-  // One picture row's pixels [x0, x1) of the window, scaled across.
-  void scaled_line(const pc::Frame& t, int sy, int x0, int x1, std::vector<u32>& into) const {
-    const u8* src = t.indices + sy * 640;
-    for (int dx = x0; dx < x1; ++dx) {
-      const picture::Tap tap = tx_[static_cast<size_t>(dx)];
-      const u32 a = rgb_[src[tap.src] & 15];
-      into[static_cast<size_t>(dx)] = tap.next ? picture::mix(a, rgb_[src[tap.src + 1] & 15], tap.next) : a;
-    }
-  }
-
   void draw_run(const pc::Frame& t, int r, int c0, int c1) {
     if (reduced_) {
       // Smaller than the picture: the pixels at the run's edges take in the neighbours too.
@@ -118,32 +97,17 @@ class SurfacePresenter : public Presenter {
       draw_reduced(t, x0, x1, y0, y1);
       return;
     }
-    const picture::Range xs = picture::dest_range(c0 * 8, c1 * 8, 640, view_.w);
-    const picture::Range ys = picture::dest_range(r * 16, (r + 1) * 16, src_h_, view_.h);
-    if (xs.last <= xs.first || ys.last <= ys.first) return;
-    auto* base = static_cast<u8*>(surf_->pixels);
-    const auto row_ptr = [&](int dy) { return reinterpret_cast<u32*>(base + (view_.y + dy) * surf_->pitch) + view_.x; };
-    picture::Tap prev{-1, 0};
-    int prev_level = -1;
-    for (int dy = ys.first; dy < ys.last; ++dy) {
-      const picture::Tap tap = ty_[static_cast<size_t>(dy)];
-      const int level = level_[static_cast<size_t>(dy)];
-      u32* dst = row_ptr(dy);
-      if (tap == prev && level == prev_level) {
-        std::memcpy(dst + xs.first, row_ptr(dy - 1) + xs.first, static_cast<size_t>(xs.last - xs.first) * 4);
-        continue;
-      }
-      if (tap.src != prev.src) scaled_line(t, tap.src, xs.first, xs.last, upper_);
-      if (tap.next) scaled_line(t, tap.src + 1, xs.first, xs.last, lower_);
-      prev = tap;
-      prev_level = level;
-      for (int dx = xs.first; dx < xs.last; ++dx) {
-        u32 c = upper_[static_cast<size_t>(dx)];
-        if (tap.next) c = picture::mix(c, lower_[static_cast<size_t>(dx)], tap.next);
-        dst[dx] = surface_pixel(picture::dim(c, level));
-      }
+    auto* base = reinterpret_cast<u32*>(static_cast<u8*>(surf_->pixels) + view_.y * surf_->pitch) + view_.x;
+    const size_t stride = static_cast<size_t>(surf_->pitch) / 4;
+    const picture::SharpScaler::Rect d = scaler_.draw(t.indices, rgb_, c0 * 8, c1 * 8, r * 16, (r + 1) * 16, base, stride);
+    if (d.w <= 0 || d.h <= 0) return;
+    if (!native_) {
+      // Another order of the colours in the surface's pixels: each pixel mapped.
+      for (int y = d.y; y < d.y + d.h; ++y)
+        for (u32* p = base + static_cast<size_t>(y) * stride + d.x; p < base + static_cast<size_t>(y) * stride + d.x + d.w; ++p)
+          *p = sdl().SDL_MapRGB(surf_->format, static_cast<Uint8>(*p >> 16), static_cast<Uint8>(*p >> 8), static_cast<Uint8>(*p));
     }
-    rects_.push_back({view_.x + xs.first, view_.y + ys.first, xs.last - xs.first, ys.last - ys.first});
+    rects_.push_back({view_.x + d.x, view_.y + d.y, d.w, d.h});
   }
 
   // A window smaller than the picture: each window pixel the average of the picture's pixels it
@@ -183,9 +147,7 @@ class SurfacePresenter : public Presenter {
   bool reduced_ = false;
   bool native_ = true;
   std::vector<int> col_src_;  // reduced: each window column's first picture column
-  std::vector<picture::Tap> tx_, ty_;
-  std::vector<int> level_;
-  std::vector<u32> upper_, lower_;  // the picture rows a window row shows, scaled across
+  picture::SharpScaler scaler_;
   u32 rgb_[16] = {};
   std::vector<SDL_Rect> rects_;
 };
