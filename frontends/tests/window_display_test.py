@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fetest import Failure, check, poll, pulsing_pixels, read_png, read_ppm, run_main, start_xvfb  # noqa: E402
+from fetest import Failure, check, poll, pulsing_pixels, read_png, read_ppm, run_main, start_xvfb, stop_all  # noqa: E402
 
 ZURG, XHELPER = sys.argv[1], sys.argv[2]
 TITLE = "ZuRG issue 2"
@@ -258,12 +258,7 @@ def run_screen(tmp, screen, menu, viewer):
         wm.terminate()
         wm.wait(timeout=5)
     finally:
-        for p in procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-        xvfb.terminate()
-        xvfb.wait()
+        stop_all(procs, xvfb)
 
 
 if __name__ == "__main__":
