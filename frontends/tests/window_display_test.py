@@ -2,7 +2,8 @@
 """The window on the screens people have (1366x768, 1920x1080, 1280x1024 under a virtual X
 server), with no window manager and under openbox: the picture as large as fits at 4:3, in the
 middle, black around it, every pixel as the sharp scale makes it from the headless run's picture
-(so no glyph row is lost or doubled at a fractional scale); full screen fills the display; the
+(so no glyph row is lost or doubled at a fractional scale), with --filter crt's scanlines too;
+full screen fills the display; the
 toast over the picture's corner after F1 (naming the folder) and F12, in full screen; the help
 panel on ?, gone at the next key, which does nothing else.
 
@@ -47,6 +48,23 @@ def taps(src, dest):
     return out
 
 
+def scanlines(src, dest):
+    """The CRT filter's level (of 256) of each host row (picture::scanlines): the mean over 16
+    points of it of 1 outside the gap and 0.55 in it, the gap the lower 40% of a picture row."""
+    out = []
+    for d in range(dest):
+        level = 0.0
+        for p in range(16):
+            y = (d + (p + 0.5) / 16) * src / dest
+            level += 0.55 if y - int(y) >= 0.6 else 1.0
+        out.append(int(level / 16 * 256 + 0.5))
+    return out
+
+
+def dim(c, level):
+    return c if level >= 256 else bytes((v * level) >> 8 for v in c)
+
+
 def mix(a, b, share):
     return bytes((x * (256 - share) + y * share) >> 8 for x, y in zip(a, b)) if share else a
 
@@ -54,15 +72,16 @@ def mix(a, b, share):
 SCALED = {}
 
 
-def sharp(ref, vw, vh):
-    """The headless picture scaled to vw x vh by the sharp scale, rows of RGB bytes."""
-    key = (id(ref), vw, vh)
+def sharp(ref, vw, vh, crt=False):
+    """The headless picture scaled to vw x vh by the sharp scale, rows of RGB bytes; with `crt`,
+    the CRT filter's scanlines."""
+    key = (id(ref), vw, vh, crt)
     if key not in SCALED:
-        SCALED[key] = scale_up(ref, vw, vh)
+        SCALED[key] = scale_up(ref, vw, vh, crt)
     return SCALED[key]
 
 
-def scale_up(ref, vw, vh):
+def scale_up(ref, vw, vh, crt):
     tx, ty = taps(640, vw), taps(480, vh)
     px = [[ref.rgb[(y * 640 + x) * 3:(y * 640 + x) * 3 + 3] for x in range(640)] for y in range(480)]
     lines = {}
@@ -73,18 +92,21 @@ def scale_up(ref, vw, vh):
             lines[sy] = [mix(row[s], row[s + 1] if n else row[s], n) for s, n in tx]
         return lines[sy]
 
+    levels = scanlines(480, vh) if crt else [256] * vh
     out = []
-    for s, n in ty:
+    for (s, n), level in zip(ty, levels):
         up = line(s)
-        out.append(b"".join(up) if not n else b"".join(mix(a, b, n) for a, b in zip(up, line(s + 1))))
+        shown = up if not n else [mix(a, b, n) for a, b in zip(up, line(s + 1))]
+        out.append(b"".join(shown) if level >= 256 else b"".join(dim(c, level) for c in shown))
     return out
 
 
-def picture_faults(shot, ref, view, skip_rows=()):
-    """Pixels of the window that are not the sharp scale of `ref` in `view` or not black around
-    it, away from the scroller and the picture rows in `skip_rows`."""
+def picture_faults(shot, ref, view, skip_rows=(), crt=False):
+    """Pixels of the window that are not the sharp scale of `ref` in `view` (with the CRT filter
+    when `crt`) or not black around it, away from the scroller and the picture rows in
+    `skip_rows`."""
     vx, vy, vw, vh = view
-    want = sharp(ref, vw, vh)
+    want = sharp(ref, vw, vh, crt)
     ty, tx = taps(480, vh), taps(640, vw)
     xs = [x for x in range(vw) if not (SCROLLER[0] <= tx[x][0] < SCROLLER[2])]
     # The host pixels that show something of a pulsing pixel, by picture row.
@@ -180,18 +202,18 @@ def run_screen(tmp, screen, menu, viewer):
             get = {k.strip(): v.strip() for k, _, v in (ln.partition(":") for ln in out.splitlines())}
             return int(get.get("Width", 0)), int(get.get("Height", 0))
 
-        def shows(wid, ref, size, skip_rows=()):
+        def shows(wid, ref, size, skip_rows=(), crt=False):
             s = shot(wid)
-            return s and (s.width, s.height) == size and not picture_faults(s, ref, fit(*size), skip_rows)
+            return s and (s.width, s.height) == size and not picture_faults(s, ref, fit(*size), skip_rows, crt)
 
-        def expect(wid, ref, size, what, skip_rows=()):
+        def expect(wid, ref, size, what, skip_rows=(), crt=False):
             view = fit(*size)
             try:
-                poll(what, lambda: shows(wid, ref, size, skip_rows))
+                poll(what, lambda: shows(wid, ref, size, skip_rows, crt))
             except Failure:
                 s = shot(wid)
                 check(s, f"{sw}x{sh}: {what}: the window cannot be read")
-                faults = picture_faults(s, ref, view, skip_rows) if (s.width, s.height) == size else []
+                faults = picture_faults(s, ref, view, skip_rows, crt) if (s.width, s.height) == size else []
                 raise Failure(f"{sw}x{sh}: {what}: the window is {s.width}x{s.height}; " + "; ".join(faults[:5]))
             return view
 
@@ -220,6 +242,13 @@ def run_screen(tmp, screen, menu, viewer):
              cell_paper(shot(wid), view, top + HELP_LINES - 1, left))
         key("Down")
         expect(wid, viewer, screen, "the help gone and the article where it was")
+        p.terminate()
+        p.wait(timeout=5)
+
+        # --filter crt: the scanlines over the sharp scale, pixel for pixel.
+        p = start("--window", "--fullscreen", "--filter", "crt")
+        wid = poll("the full screen window with the CRT filter", window_id)
+        expect(wid, menu, screen, "the menu with scanlines", crt=True)
         p.terminate()
         p.wait(timeout=5)
 
