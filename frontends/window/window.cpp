@@ -135,6 +135,7 @@ int run(const kit::Settings& s) {
       if (!o.fault.empty()) e = {1, "the machine stopped: " + o.fault};
       return e;
     });
+    host.end();
     if (!e.error.empty()) std::fprintf(stderr, "zurg: %s\n", e.error.c_str());
     if (host.waiter().failures())
       std::fprintf(stderr, "zurg: %s (%u times)\n", host.waiter().failure().c_str(), host.waiter().failures());
