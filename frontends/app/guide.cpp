@@ -89,6 +89,12 @@ bool Guide::key(pc::KeyToken k, const std::string& text) {
   return true;
 }
 
+void Guide::go(const std::optional<Target>& t) {
+  asked("link");
+  if (t) nav_.go(*t);
+  else nav_.go(Place{Place::Kind::menu, nav_.seen().article, 0});
+}
+
 void Guide::end() {
   if (last_article_.kind == Place::Kind::article) keep(last_article_);
 }

@@ -53,8 +53,13 @@ class Guide {
   void open_prompt();
 
   bool prompt_open() const { return prompt_.open(); }
+  const SearchPrompt& prompt() const { return prompt_; }
   const overlay::Overlay& overlay() const { return overlay_; }
   const Navigator& navigator() const { return nav_; }
+
+  // A place asked for while the reader runs (the web page's address changed, a resume offer
+  // taken): the target's, or the menu with the article seen last highlighted when there is none.
+  void go(const std::optional<Target>& t);
 
   // The run is over (ended, or the host is closing): the place is kept if it is an article's.
   void end();
