@@ -100,10 +100,9 @@
       if (portrait) place(keyBar, 0, cssH, width, keysH);
       else place(keyBar, x + cssW, Math.max(0, (roomH - 8 * 46) / 2), keysW, Math.min(roomH, 8 * 46));
     }
-    if (layerShown) {
-      if (layerBeside) place(layer, width - layerW, 0, layerW, height);
-      else place(layer, 0, cssH + keysH, width, height - cssH - keysH);
-    }
+    if (!layerShown) layer.style.cssText = '';
+    else if (layerBeside) place(layer, width - layerW, 0, layerW, height);
+    else place(layer, 0, cssH + keysH, width, height - cssH - keysH);
     if (canvas.width !== devW || canvas.height !== devH || whole.width !== fw * multiple || whole.height !== fh * multiple) {
       canvas.width = devW;
       canvas.height = devH;
@@ -298,6 +297,7 @@
   const articleHead = $('article-head');
   const articleLines = $('article-lines');
   const articleNote = $('article-note');
+  let found = '';  // what the search prompt said it found, until the page it found is shown
 
   function showText(view) {
     menuText.hidden = view.kind !== 'menu';
@@ -318,7 +318,9 @@
       articleNote.textContent = view.status;
       articleNote.hidden = !view.status;
     }
-    if (view.say) announce(view.say);
+    // A search's result first, then the page it brought.
+    if (view.say) announce(found ? `${found}\n${view.say}` : view.say);
+    found = '';
   }
 
   // The page's toggles: the layer, the key bar where the pointer is fine, the scanlines.
@@ -379,11 +381,17 @@
       } catch {}
       resume.hidden = true;
     } else if (kind === 1 && history.state?.article) {
-      // Back to the list by the reader's own keys: the article's entry goes, as Back would.
+      // Back to the list by the reader's own keys: the article's entry goes, as Back would, and
+      // the reader, there already, is not sent there again.
+      leaving = true;
       history.back();
     }
   }
-  window.addEventListener('popstate', () => push({ kind: 3, text: location.hash.slice(1) }));
+  let leaving = false;
+  window.addEventListener('popstate', () => {
+    if (leaving) leaving = false;
+    else push({ kind: 3, text: location.hash.slice(1) });
+  });
 
   const resume = $('resume');
   if (kept && !fragment) {
@@ -454,7 +462,10 @@
     // The search prompt, which the host draws over the picture; what it found is said.
     prompt(open, text, status) {
       promptOpen = !!open;
-      if (status && status !== promptStatus) announce(text);
+      if (status && status !== promptStatus) {
+        announce(text);
+        found = status === 'not found' ? '' : text;
+      }
       promptStatus = status;
     },
     download(name, bytes) {
