@@ -35,8 +35,12 @@
 
   // Redraws the part of the canvas that shows the frame's rectangle x, y, w, h.
   function redraw(x, y, w, h) {
-    wholeContext.imageSmoothingEnabled = false;
-    wholeContext.drawImage(source, x, y, w, h, x * multiple, y * multiple, w * multiple, h * multiple);
+    // At less than twice the frame's size the frame itself is the whole multiple.
+    const scaled = multiple > 1 ? whole : source;
+    if (multiple > 1) {
+      wholeContext.imageSmoothingEnabled = false;
+      wholeContext.drawImage(source, x, y, w, h, x * multiple, y * multiple, w * multiple, h * multiple);
+    }
     const sx = canvas.width / source.width, sy = canvas.height / source.height;
     // A pixel more each side: linear filtering reaches into the neighbours.
     const x0 = Math.max(0, Math.floor((x - 1) * sx)), y0 = Math.max(0, Math.floor((y - 1) * sy));
@@ -45,9 +49,9 @@
     context.beginPath();
     context.rect(x0, y0, x1 - x0, y1 - y0);
     context.clip();
-    context.imageSmoothingEnabled = whole.width !== canvas.width || whole.height !== canvas.height;
+    context.imageSmoothingEnabled = scaled.width !== canvas.width || scaled.height !== canvas.height;
     context.imageSmoothingQuality = 'low';
-    context.drawImage(whole, 0, 0, canvas.width, canvas.height);
+    context.drawImage(scaled, 0, 0, canvas.width, canvas.height);
     if (scanlines && sy >= 2) {
       // The lower third of each of the frame's rows darker, as the gaps between a monitor's lines.
       context.fillStyle = 'rgba(0, 0, 0, 0.35)';
@@ -103,12 +107,12 @@
     if (!layerShown) layer.style.cssText = '';
     else if (layerBeside) place(layer, width - layerW, 0, layerW, height);
     else place(layer, 0, cssH + keysH, width, height - cssH - keysH);
-    if (canvas.width !== devW || canvas.height !== devH || whole.width !== fw * multiple || whole.height !== fh * multiple) {
+    if (canvas.width !== devW || canvas.height !== devH || (multiple > 1 && (whole.width !== fw * multiple || whole.height !== fh * multiple))) {
       canvas.width = devW;
       canvas.height = devH;
       multiple = Math.max(1, Math.floor(devW / fw));
-      whole.width = fw * multiple;
-      whole.height = fh * multiple;
+      whole.width = multiple > 1 ? fw * multiple : 1;
+      whole.height = multiple > 1 ? fh * multiple : 1;
       redrawAll();
     }
   }

@@ -104,7 +104,7 @@ EM_ASYNC_JS(void, js_restart_wanted, (), { await Module["page"].restartWanted();
 class PageHost : public pc::Host {
  public:
   explicit PageHost(std::optional<launcher::Target> open)
-      : guide_(launcher::GuideOptions{open, std::nullopt}), composer_(launcher::reader_font()) {}
+      : open_(open), composer_(launcher::reader_font()) {}
 
   bool realtime() const override { return true; }
 
@@ -117,6 +117,9 @@ class PageHost : public pc::Host {
     show_frame();
     offer_saved_files();
     js_next_frame();
+    // The guide lays out all ten articles when it is made, which takes a while: not before the
+    // first screen that waits for a key has been shown.
+    if (!guide_ && key_waited_) guide_.emplace(launcher::GuideOptions{open_, std::nullopt});
     hand_in(c);
   }
 
@@ -127,17 +130,19 @@ class PageHost : public pc::Host {
   // The guide reads it first: the keys it asks for are typed at the next wait.
   void frame(const pc::Frame& f) override {
     last_frame_ = &f;
-    for (const auto& k : guide_.frame(f)) guide_keys_.push_back(k);
+    if (!guide_) return capture(f);
+    for (const auto& k : guide_->frame(f)) guide_keys_.push_back(k);
     tell_place();
-    capture(composer_.compose(f, guide_.overlay()));
+    capture(composer_.compose(f, guide_->overlay()));
   }
 
   // The program has drawn what the last key asked for and waits for the next.
   void key_wait(pc::Console& c) override {
     const pc::Frame& f = c.frame();
     last_frame_ = &f;
-    capture(composer_.compose(f, guide_.overlay()));
+    capture(guide_ ? composer_.compose(f, guide_->overlay()) : f);
     show_text(f);
+    key_waited_ = true;
     pc::Host::key_wait(c);
   }
 
@@ -222,6 +227,7 @@ class PageHost : public pc::Host {
   // onto the machine's keyboard unless the guide takes them (the search prompt's), pointer events
   // and places asked for to the guide. True when anything came.
   bool hand_in(pc::Console& c) {
+    if (!guide_) return false;  // what the person did waits for it
     bool any = !guide_keys_.empty();
     for (const auto& k : guide_keys_) c.type(k);
     guide_keys_.clear();
@@ -232,9 +238,9 @@ class PageHost : public pc::Host {
       if (kind == 1) {
         const auto token = web::decode_key(static_cast<int>(nums[0]));
         if (token) {
-          if (guide_.key(*token, text)) c.type(*token);
+          if (guide_->key(*token, text)) c.type(*token);
         } else if (text[0]) {
-          guide_.text(text);
+          guide_->text(text);
         }
       } else if (kind == 2 && last_frame_) {
         launcher::PointerEvent e;
@@ -243,9 +249,9 @@ class PageHost : public pc::Host {
         e.y = nums[2];
         e.ms = nums[3];
         e.notches = static_cast<int>(nums[4]);
-        if (const auto k = guide_.pointer(e, *last_frame_)) c.type(*k);
+        if (const auto k = guide_->pointer(e, *last_frame_)) c.type(*k);
       } else if (kind == 3) {
-        guide_.go(launcher::parse_target(text));
+        guide_->go(launcher::parse_target(text));
       }
     }
     tell_prompt();
@@ -255,7 +261,7 @@ class PageHost : public pc::Host {
   // The page hears where the reader is whenever that changes, for its address and the place it
   // keeps.
   void tell_place() {
-    const launcher::Place& p = guide_.navigator().seen();
+    const launcher::Place& p = guide_->navigator().seen();
     if (told_ && p == place_) return;
     place_ = p;
     told_ = true;
@@ -269,7 +275,7 @@ class PageHost : public pc::Host {
 
   // And what the search prompt says, when that changed.
   void tell_prompt() {
-    const auto& prompt = guide_.prompt();
+    const auto& prompt = guide_->prompt();
     const std::string line = prompt.open() ? prompt.line() : "";
     if (line == prompt_line_ && prompt.open() == prompt_open_) return;
     prompt_line_ = line;
@@ -330,7 +336,9 @@ class PageHost : public pc::Host {
     }
   };
 
-  launcher::Guide guide_;
+  std::optional<launcher::Target> open_;  // where the page's address asks to go
+  std::optional<launcher::Guide> guide_;
+  bool key_waited_ = false;
   overlay::Composer composer_;
   const pc::Frame* last_frame_ = nullptr;
   std::vector<pc::KeyToken> guide_keys_;  // asked for at the last frame
