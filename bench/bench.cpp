@@ -2,11 +2,14 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "frontends/app/navigator.h"
 #include "frontends/app/search.h"
+#include "hostio/files.h"
 #include "platform/system.h"
 #include "program/prog.h"
 #include "program/program.h"
@@ -230,6 +233,22 @@ void BM_SearchNotFound(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(search.next("zqxjv", {0, 0, -1, 0}));
 }
 BENCHMARK(BM_SearchNotFound)->Unit(benchmark::kMicrosecond);
+// One host write of an article's size (a save, a state dump) into a folder that holds `range`
+// other files: the new file with no name, flushed, named over the older copy, the folder flushed,
+// and the look for stale temporaries that every write makes in the folder first.
+void BM_HostWriteIntoFolderOf(benchmark::State& state) {
+  const auto dir = std::filesystem::temp_directory_path() / "zurg-bench-write";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (int64_t i = 0; i < state.range(0); ++i) std::ofstream(dir / ("other" + std::to_string(i) + ".txt")) << "x";
+  const std::string bytes(22000, 'a');
+  const std::string target = (dir / "zurg02_1.txt").string();
+  std::string error;
+  for (auto _ : state)
+    if (!hostio::write_file(target, bytes, error)) state.SkipWithError(error.c_str());
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_HostWriteIntoFolderOf)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

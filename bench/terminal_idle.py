@@ -5,6 +5,7 @@ pane, its processor time over a stretch of seconds from /proc, for each colour d
 usage: bench/terminal_idle.py ZURG [SECONDS] [EXTRA ZURG ARGS...]"""
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -38,6 +39,7 @@ def measure(label, env):
         print(f"{label:28s} {100 * (c1 - c0) / (t1 - t0):5.2f}% of a core over {t1 - t0:.0f} s")
     finally:
         subprocess.run([*tmux, "kill-server"], capture_output=True)
+        shutil.rmtree(tmp, ignore_errors=True)
 
 
 for label, env in (("24-bit (COLORTERM=truecolor)", {"TERM": "xterm-256color", "COLORTERM": "truecolor"}),

@@ -1,8 +1,11 @@
 #include "hostio/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +13,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <utility>
 
 #include "hostio/quote.h"
 
@@ -44,19 +49,36 @@ const char* kind_of(mode_t mode) {
   return "not a file";
 }
 
-// A fresh temporary in the folder, its name unpredictable (from the kernel's random source), made
-// with O_EXCL and O_NOFOLLOW so that nothing already there is opened. Returns the descriptor and
-// sets `name`, or -1 with errno set.
-int make_temporary(int dir_fd, std::string& name) {
+constexpr std::string_view kTempPrefix = ".zurg-";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr size_t kTempRandomChars = 12;
+// An empty temporary of ours untouched for this long belongs to a writer that was killed before
+// it wrote anything.
+constexpr time_t kStaleSeconds = 60;
+
+bool is_temporary_name(std::string_view n) {
+  return n.size() == kTempPrefix.size() + kTempRandomChars + kTempSuffix.size() && n.starts_with(kTempPrefix) &&
+         n.ends_with(kTempSuffix);
+}
+
+// A fresh temporary name, unpredictable (from the kernel's random source); false with errno set.
+bool temporary_name(std::string& name) {
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char r[kTempRandomChars];
+  if (::getentropy(r, sizeof r) != 0) return false;
+  name = kTempPrefix;
+  for (unsigned char c : r) name += kChars[c % 36];
+  name += kTempSuffix;
+  return true;
+}
+
+// A fresh temporary in the folder under a hidden name, made with O_EXCL and O_NOFOLLOW so that
+// nothing already there is opened. Returns the descriptor and sets `name`, or -1 with errno set.
+int make_temporary(int dir_fd, std::string& name) {
   for (int attempt = 0; attempt < 64; ++attempt) {
-    unsigned char r[12];
-    if (::getentropy(r, sizeof r) != 0) return -1;
-    name = ".zurg-";
-    for (unsigned char c : r) name += kChars[c % 36];
-    name += ".tmp";
+    if (!temporary_name(name)) return -1;
     const int fd = ::openat(dir_fd, name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) {
       struct stat st {};
       if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -72,6 +94,17 @@ int make_temporary(int dir_fd, std::string& name) {
   }
   errno = EEXIST;
   return -1;
+}
+
+// Gives the open file `fd` a name in the folder (an unnamed file its first): through the
+// descriptor itself where we are allowed to, else through /proc's view of it. Fails with EEXIST
+// on a name that is taken.
+int link_descriptor(int fd, int dir_fd, const char* name) {
+  if (::linkat(fd, "", dir_fd, name, AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return -1;
+  char proc[40];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, proc, dir_fd, name, AT_SYMLINK_FOLLOW);
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -94,51 +127,183 @@ bool write_all(int fd, std::string_view bytes) {
 enum class Step { none, temporary, write, rename };
 
 Step write_at(int dir_fd, const std::string& name, std::string_view bytes, Existing existing, int& err) {
-  std::string tmp;
-  Fd fd(make_temporary(dir_fd, tmp));
-  if (fd.fd < 0) {
+  NewFile file;
+  if (!file.make(dir_fd)) {
     err = errno;
     return Step::temporary;
   }
-  auto discard = [&](Step step) {
+  if (!file.write_flushed(bytes)) {
     err = errno;
-    ::close(fd.release());
-    ::unlinkat(dir_fd, tmp.c_str(), 0);
-    return step;
-  };
-  if (!write_all(fd.fd, bytes) || ::fsync(fd.fd) != 0) return discard(Step::write);
-  if (::close(fd.release()) != 0) {
-    err = errno;
-    ::unlinkat(dir_fd, tmp.c_str(), 0);
     return Step::write;
   }
-  int rc;
-  if (existing == Existing::keep) {
-#ifdef RENAME_NOREPLACE
-    rc = ::renameat2(dir_fd, tmp.c_str(), dir_fd, name.c_str(), RENAME_NOREPLACE);
-#else
-    rc = -1;
-    errno = ENOSYS;
-#endif
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      // A file system without the no-replace rename: a new hard link fails just the same on an
-      // existing name.
-      rc = ::linkat(dir_fd, tmp.c_str(), dir_fd, name.c_str(), 0);
-      if (rc == 0) ::unlinkat(dir_fd, tmp.c_str(), 0);
-    }
-  } else {
-    rc = ::renameat(dir_fd, tmp.c_str(), dir_fd, name.c_str());
-  }
-  if (rc != 0) {
+  if (!file.name_as(name, existing)) {
     err = errno;
-    ::unlinkat(dir_fd, tmp.c_str(), 0);
     return Step::rename;
   }
-  sync_folder(dir_fd);
   return Step::none;
 }
 
 }  // namespace
+
+NewFile::NewFile(NewFile&& other) noexcept { *this = std::move(other); }
+
+NewFile& NewFile::operator=(NewFile&& other) noexcept {
+  if (this != &other) {
+    drop();
+    dir_fd_ = other.dir_fd_;
+    fd_ = std::exchange(other.fd_, -1);
+    temp_name_ = std::move(other.temp_name_);
+    named_ = other.named_;
+    other.temp_name_.clear();
+  }
+  return *this;
+}
+
+bool NewFile::make(int dir_fd) {
+  drop();
+  remove_stale_temporaries(dir_fd);
+  dir_fd_ = dir_fd;
+  named_ = false;
+  fd_ = ::openat(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  // No unnamed files on this file system (or a kernel without them, which takes the flag for
+  // O_DIRECTORY): a hidden temporary instead.
+  if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) fd_ = make_temporary(dir_fd, temp_name_);
+  if (fd_ < 0) return false;
+  // Held until the file is named or dropped, so that the stale clean-up of other writers knows
+  // it is being written (a lock goes with its process, however that ends).
+  ::flock(fd_, LOCK_EX | LOCK_NB);
+  return true;
+}
+
+bool NewFile::write_flushed(std::string_view bytes) { return write_all(fd_, bytes) && ::fsync(fd_) == 0; }
+
+bool NewFile::link_as(const std::string& name) {
+  if (link_descriptor(fd_, dir_fd_, name.c_str()) == 0) return true;
+  if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return false;
+  // No /proc to name an unnamed file through: its bytes move to a hidden temporary, which is
+  // then renamed like any other.
+  const int e = errno;
+  std::string temp;
+  const int copy = make_temporary(dir_fd_, temp);
+  if (copy < 0) return false;
+  char buf[65536];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || (n > 0 && !write_all(copy, std::string_view(buf, static_cast<size_t>(n))))) {
+      ::close(copy);
+      ::unlinkat(dir_fd_, temp.c_str(), 0);
+      return false;
+    }
+    if (n == 0) break;
+    at += n;
+  }
+  if (::fsync(copy) != 0) {
+    ::close(copy);
+    ::unlinkat(dir_fd_, temp.c_str(), 0);
+    return false;
+  }
+  ::close(fd_);
+  fd_ = copy;
+  temp_name_ = temp;
+  errno = e;
+  return false;
+}
+
+bool NewFile::name_as(const std::string& name, Existing existing) {
+  if (fd_ < 0 || named_) {
+    errno = EBADF;
+    return false;
+  }
+  if (not_regular(dir_fd_, name)) {
+    errno = EACCES;
+    return false;
+  }
+  int rc = -1;
+  if (temp_name_.empty()) {
+    // A free name is taken at once, with no temporary at all.
+    if (link_as(name)) {
+      rc = 0;
+    } else if (errno == EEXIST && existing == Existing::replace) {
+      // Only a rename puts a file over another in one step, and only a named file can be
+      // renamed: the file is named for that moment.
+      std::string temp;
+      for (int attempt = 0; attempt < 64 && rc != 0; ++attempt) {
+        if (!temporary_name(temp)) break;
+        rc = link_descriptor(fd_, dir_fd_, temp.c_str());
+        if (rc != 0 && errno != EEXIST) break;
+      }
+      if (rc == 0 && ::renameat(dir_fd_, temp.c_str(), dir_fd_, name.c_str()) != 0) {
+        const int e = errno;
+        ::unlinkat(dir_fd_, temp.c_str(), 0);
+        errno = e;
+        rc = -1;
+      }
+    }
+  }
+  if (rc != 0 && !temp_name_.empty()) {
+    if (existing == Existing::keep) {
+#ifdef RENAME_NOREPLACE
+      rc = ::renameat2(dir_fd_, temp_name_.c_str(), dir_fd_, name.c_str(), RENAME_NOREPLACE);
+#else
+      rc = -1;
+      errno = ENOSYS;
+#endif
+      if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: a new hard link fails just the same on an
+        // existing name.
+        rc = ::linkat(dir_fd_, temp_name_.c_str(), dir_fd_, name.c_str(), 0);
+        if (rc == 0) ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
+      }
+    } else {
+      rc = ::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name.c_str());
+    }
+  }
+  if (rc != 0) return false;
+  named_ = true;
+  temp_name_.clear();
+  sync_folder(dir_fd_);
+  return true;
+}
+
+void NewFile::drop() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!named_ && !temp_name_.empty()) ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
+  fd_ = -1;
+  temp_name_.clear();
+  named_ = false;
+}
+
+void remove_stale_temporaries(int dir_fd) {
+  const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  const time_t now = std::time(nullptr);
+  const uid_t me = ::geteuid();
+  while (const dirent* e = ::readdir(dir)) {
+    if (!is_temporary_name(e->d_name)) continue;
+    // Only a regular file of ours is opened (a device of that name is never touched), and it must
+    // still be the same file once open.
+    struct stat seen {}, st {}, now_there {};
+    if (::fstatat(::dirfd(dir), e->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != me)
+      continue;
+    Fd t(::openat(::dirfd(dir), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (t.fd < 0 || ::fstat(t.fd, &st) != 0 || st.st_ino != seen.st_ino || st.st_dev != seen.st_dev) continue;
+    // A live writer holds its file's lock from its making to its naming; an empty one may be a
+    // temporary made a moment ago and not yet locked.
+    if (::flock(t.fd, LOCK_EX | LOCK_NB) != 0) continue;
+    if (st.st_size == 0 && now - st.st_mtime < kStaleSeconds) continue;
+    if (::fstatat(::dirfd(dir), e->d_name, &now_there, AT_SYMLINK_NOFOLLOW) == 0 && now_there.st_ino == st.st_ino &&
+        now_there.st_dev == st.st_dev)
+      ::unlinkat(::dirfd(dir), e->d_name, 0);
+  }
+  ::closedir(dir);
+}
 
 std::optional<std::string> not_regular(int dir_fd, const std::string& name) {
   struct stat st {};
@@ -199,7 +364,16 @@ std::string not_writable(const std::string& path, const std::string& dir, int e)
 
 }  // namespace
 
+namespace {
+// The null device itself (not a link to it), where scripts send what they mean to discard.
+bool is_null_device(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
+}
+}  // namespace
+
 bool check_writable(const std::string& path, std::string& error) {
+  if (is_null_device(path)) return true;
   std::string dir, name;
   Fd dir_fd(open_target_folder(path, dir, name, error));
   if (dir_fd.fd < 0) return false;
@@ -211,6 +385,7 @@ bool check_writable(const std::string& path, std::string& error) {
 }
 
 bool write_file(const std::string& path, std::string_view bytes, std::string& error, Existing existing) {
+  if (is_null_device(path)) return true;
   std::string dir, name;
   Fd dir_fd(open_target_folder(path, dir, name, error));
   if (dir_fd.fd < 0) return false;
@@ -225,23 +400,6 @@ bool write_file(const std::string& path, std::string_view bytes, std::string& er
       return false;
   }
   return false;
-}
-
-int create_replacing(int dir_fd, const std::string& name) {
-  if (not_regular(dir_fd, name)) {
-    errno = EACCES;
-    return -1;
-  }
-  std::string tmp;
-  Fd fd(make_temporary(dir_fd, tmp));
-  if (fd.fd < 0) return -1;
-  if (::renameat(dir_fd, tmp.c_str(), dir_fd, name.c_str()) != 0) {
-    const int e = errno;
-    ::unlinkat(dir_fd, tmp.c_str(), 0);
-    errno = e;
-    return -1;
-  }
-  return fd.release();
 }
 
 std::optional<std::string> read_regular_file(const std::string& path, std::size_t max_bytes, std::string& error) {

@@ -49,14 +49,33 @@ std::string host_name(std::string_view dos_name) {
 Dos::Dos(pc::Machine& m, DosConfig config) : m_(m), cpu_(m), config_(std::move(config)) {}
 
 Dos::~Dos() {
-  close_all();
+  for (auto& f : files_)
+    if (f.fd >= 0) ::close(f.fd);
+  made_.clear();  // before the folder they are in is closed
   if (dir_fd_ >= 0) ::close(dir_fd_);
 }
 
-void Dos::close_all() {
-  for (auto& f : files_)
-    if (f.fd >= 0) ::close(f.fd);
+void Dos::release_files(bool terminated) {
+  for (auto& f : files_) {
+    if (f.fd < 0) continue;
+    if (terminated) ::fsync(f.fd);
+    else forget(f.name);
+    ::close(f.fd);
+  }
   files_.clear();
+  for (auto& m : made_) m.file.name_as(m.name, hostio::Existing::replace);
+  made_.clear();
+}
+
+std::vector<Dos::MadeFile>::iterator Dos::made(const std::string& host_name) {
+  return std::find_if(made_.begin(), made_.end(), [&](const MadeFile& m) { return m.name == host_name; });
+}
+
+bool Dos::forget(const std::string& host_name) {
+  const auto it = made(host_name);
+  if (it == made_.end()) return false;
+  made_.erase(it);
+  return true;
 }
 
 int Dos::host_dir() {
@@ -134,10 +153,10 @@ u8 Dos::run(const Executable& exe) {
   } catch (const ProgramExit& e) {
     code = e.code;
   } catch (...) {
-    close_all();
+    release_files(false);
     throw;
   }
-  close_all();
+  release_files(true);
   return code;
 }
 
@@ -172,14 +191,23 @@ void Dos::int21(Regs& r) {
       const std::string name = read_asciiz(r.ds, r.dx());
       if (!is_plain_83_name(name)) return fail(dos_error::kPathNotFound);
       if (host_dir() < 0) return fail(dos_error::kPathNotFound);
-      if (files_.size() >= 15) return fail(dos_error::kTooManyOpenFiles);
-      // A new file takes the name by rename, so that nothing already there is written through:
-      // an old regular file (or one more name of a file kept elsewhere) gives way, and a link,
-      // FIFO, device or folder of that name is refused.
-      const int fd = hostio::create_replacing(host_dir(), host_name(name));
-      if (fd < 0) return fail(dos_error::kAccessDenied);
-      files_.push_back({fd});
-      r.set_ax(static_cast<u16>(5 + files_.size() - 1));
+      const auto free_slot = std::find_if(files_.begin(), files_.end(), [](const OpenFile& f) { return f.fd < 0; });
+      if (free_slot == files_.end() && files_.size() >= 15) return fail(dos_error::kTooManyOpenFiles);
+      // The new file replaces whatever has the name only when it is given the name, so nothing
+      // already there is written through; and only a regular file ever gives way: a link, FIFO,
+      // device or folder of that name is refused now.
+      const std::string host = host_name(name);
+      if (hostio::not_regular(host_dir(), host)) return fail(dos_error::kAccessDenied);
+      hostio::NewFile file;
+      if (!file.make(host_dir())) return fail(dos_error::kAccessDenied);
+      const int fd = ::fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+      if (fd < 0) return fail(dos_error::kTooManyOpenFiles);
+      forget(host);  // created again: the one made before is emptied, as it were
+      made_.push_back({host, std::move(file)});
+      const size_t slot = free_slot == files_.end() ? files_.size() : static_cast<size_t>(free_slot - files_.begin());
+      if (slot == files_.size()) files_.emplace_back();
+      files_[slot] = {fd, host};
+      r.set_ax(static_cast<u16>(5 + slot));
       ok();
       break;
     }
@@ -229,9 +257,13 @@ void Dos::int21(Regs& r) {
     case 0x41: {
       const std::string name = read_asciiz(r.ds, r.dx());
       if (!is_plain_83_name(name)) return fail(dos_error::kPathNotFound);
+      if (host_dir() < 0) return fail(dos_error::kPathNotFound);
+      // A file the program made and never named is the one it means: dropped, and the host's
+      // file of that name, if any, is not the program's to delete.
+      if (forget(host_name(name))) return ok();
       // As with rename, only regular files go: a link, FIFO, device or folder stays put.
-      if (host_dir() >= 0 && hostio::not_regular(host_dir(), host_name(name))) return fail(dos_error::kAccessDenied);
-      if (host_dir() < 0 || ::unlinkat(host_dir(), host_name(name).c_str(), 0) != 0)
+      if (hostio::not_regular(host_dir(), host_name(name))) return fail(dos_error::kAccessDenied);
+      if (::unlinkat(host_dir(), host_name(name).c_str(), 0) != 0)
         return fail(errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied);
       ok();
       break;
@@ -245,16 +277,25 @@ void Dos::int21(Regs& r) {
       const std::string to = read_asciiz(r.es, r.di());
       if (!is_plain_83_name(from) || !is_plain_83_name(to)) return fail(dos_error::kPathNotFound);
       if (host_dir() < 0) return fail(dos_error::kPathNotFound);
+      const std::string old_name = host_name(from), new_name = host_name(to);
       // Only regular files are renamed and replaced: a link, FIFO, device or folder stays put.
-      if (hostio::not_regular(host_dir(), host_name(from)) || hostio::not_regular(host_dir(), host_name(to)))
+      if (hostio::not_regular(host_dir(), old_name) || hostio::not_regular(host_dir(), new_name))
         return fail(dos_error::kAccessDenied);
       struct stat st;
       if (config_.rename_refuses_existing &&
-          ::fstatat(host_dir(), host_name(to).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+          (made(new_name) != made_.end() || ::fstatat(host_dir(), new_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0))
         return fail(dos_error::kAccessDenied);
-      if (::renameat(host_dir(), host_name(from).c_str(), host_dir(), host_name(to).c_str()) != 0)
-        return fail(errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied);
-      hostio::sync_folder(host_dir());
+      if (const auto it = made(old_name); it != made_.end()) {
+        // A file the program made appears now, under its new name, complete.
+        const auto existing = config_.rename_refuses_existing ? hostio::Existing::keep : hostio::Existing::replace;
+        if (!it->file.name_as(new_name, existing)) return fail(dos_error::kAccessDenied);
+        made_.erase(it);
+      } else {
+        if (::renameat(host_dir(), old_name.c_str(), host_dir(), new_name.c_str()) != 0)
+          return fail(errno == ENOENT ? dos_error::kFileNotFound : dos_error::kAccessDenied);
+        hostio::sync_folder(host_dir());
+      }
+      forget(new_name);  // the program's own unnamed file of the new name, replaced
       ok();
       break;
     }

@@ -7,6 +7,12 @@
 // names are case-insensitive, as in DOS, and kept in lower case on the host. Only regular files
 // are ever opened, replaced or written (hostio/files.h): never through a link, a FIFO, a device
 // or another hard link of the same file; closing a file flushes it to the disk.
+//
+// Each file the program creates is a host file of its own that has no name in the folder yet, so
+// that no other process (another reader saving into the same folder, say) can open it or take
+// its name while the program writes it. It takes the program's name for it, in one step, when the
+// program renames it (to the new name) or ends (to the name it was created under); deleting it
+// drops it. Until then the program alone knows it by its name, and a kill leaves nothing of it.
 #pragma once
 
 #include <functional>
@@ -16,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostio/files.h"
 #include "pc/machine.h"
 #include "platform/target/realmode.h"
 
@@ -82,20 +89,32 @@ class Dos {
 
   void int21(pc::Regs& r);
 
+  // What DOS does with the program's files when it ends: its handles are closed and each file it
+  // made takes its name. When it was stopped instead (`terminated` false: the machine switched
+  // off), a file still open is dropped as unfinished.
+  void release_files(bool terminated);
+
  private:
   struct OpenFile {
-    int fd = -1;
+    int fd = -1;       // the handle's own descriptor of a file the program made
+    std::string name;  // its host name
+  };
+  struct MadeFile {
+    std::string name;  // the host name the program knows it by
+    hostio::NewFile file;
   };
   std::string read_asciiz(u16 seg, u16 off);
   void output_byte(u8 b);
   int host_dir();
-  void close_all();
+  std::vector<MadeFile>::iterator made(const std::string& host_name);
+  bool forget(const std::string& host_name);
 
   pc::Machine& m_;
   RealMode cpu_;
   DosConfig config_;
   int dir_fd_ = -1;
   std::vector<OpenFile> files_;  // handle 5 is files_[0]
+  std::vector<MadeFile> made_;   // files made and not yet given their name
   std::uint64_t written_total_ = 0;
   u16 psp_ = kFirstFreeSeg;
 };

@@ -1,14 +1,13 @@
-// libFuzzer target: a keys file's text through the comment filter and the key-script parser.
-// Properties: cutting the text at a line end, or the script at white space, gives the same
-// tokens as the whole (or an error in one of the parts when the whole has one); every error is a
-// usage error of one line of printable ASCII, short whatever the token's length.
-#include <cctype>
+// libFuzzer target: a keys file's text through the key-script parser.
+// Properties: cutting the text at a line end gives the same tokens as the whole (or an error in
+// one of the parts when the whole has one), since neither a token nor a comment goes past one;
+// every error is a usage error of one line of printable ASCII, short whatever the token's
+// length, and names the same line and column whether the file's name is given or not.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "frontends/app/keys_file.h"
 #include "frontends/headless/headless.h"
 
 namespace {
@@ -16,6 +15,7 @@ namespace {
 struct Parsed {
   bool ok = false;
   std::vector<headless::Token> tokens;
+  std::string error;
 };
 
 void check_message(const std::string& m) {
@@ -26,19 +26,21 @@ void check_message(const std::string& m) {
   }
 }
 
-Parsed parse(const std::string& script) {
+Parsed parse(const std::string& script, const std::string& file = {}) {
   Parsed p;
   try {
-    p.tokens = headless::parse_script(script);
+    p.tokens = headless::parse_script(script, file);
     p.ok = true;
-  } catch (const headless::UsageError& e) {
+  } catch (const headless::ScriptError& e) {
     check_message(e.what());
+    p.error = e.what();
   }
   return p;
 }
 
 bool same(const headless::Token& a, const headless::Token& b) {
-  return a.kind == b.kind && a.key == b.key && a.ticks == b.ticks && a.path == b.path;
+  return a.kind == b.kind && a.key == b.key && a.ticks == b.ticks && a.path == b.path && a.row == b.row && a.col == b.col &&
+         a.notches == b.notches;
 }
 
 // Whole against the two parts: the same tokens in order, or an error on both sides.
@@ -59,19 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const size_t cut_at = (static_cast<size_t>(data[0]) << 8 | data[1]);
   const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-  const std::string script = launcher::keys_file_script(text);
-  const Parsed whole = parse(script);
+  const Parsed whole = parse(text);
 
-  // The text cut after a line end: comment lines are whole lines, so the filter works the same.
+  // In a keys file the message is the same, after where it is.
+  const Parsed in_file = parse(text, "k");
+  if (in_file.ok != whole.ok) std::abort();
+  if (!whole.ok && (in_file.error.rfind("keys file 'k', line ", 0) != 0 ||
+                    in_file.error.substr(in_file.error.size() - whole.error.size()) != whole.error))
+    std::abort();
+
+  // The text cut after a line end.
   size_t k = text.empty() ? 0 : cut_at % (text.size() + 1);
   while (k < text.size() && (k == 0 || text[k - 1] != '\n')) ++k;
-  const std::string head = launcher::keys_file_script(text.substr(0, k));
-  const std::string tail = launcher::keys_file_script(text.substr(k));
-  if (head + tail != script) std::abort();
-
-  // The script cut at white space: tokens never span it.
-  size_t j = script.empty() ? 0 : cut_at % (script.size() + 1);
-  while (j < script.size() && (j == 0 || !std::isspace(static_cast<unsigned char>(script[j - 1])))) ++j;
-  check_split(whole, parse(script.substr(0, j)), parse(script.substr(j)));
+  check_split(whole, parse(text.substr(0, k)), parse(text.substr(k)));
   return 0;
 }

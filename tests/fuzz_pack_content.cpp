@@ -4,9 +4,13 @@
 // just after its end, for what is missing); an issue that is accepted packs, and loads: DOS
 // gives the program room for the image and the line buffer, and each article table entry leads
 // to that article's bytes and its FFh terminator.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,12 +44,35 @@ void put(const fs::path& p, const std::string& text) {
   o << text;
 }
 
+// The copy's folder, kept where no destructor reaches it: the clean-up at exit runs after the
+// statics are gone.
+char g_copy[4096];
+
+void remove_copy() {
+  std::error_code ec;
+  if (g_copy[0]) fs::remove_all(g_copy, ec);
+}
+
+// Copies that runs which did not reach their exit (a crash, a kill) left: their process is gone.
+void remove_abandoned_copies(const fs::path& base) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(base, ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("zurg-fuzz-content-", 0) != 0) continue;
+    const long pid = std::strtol(n.c_str() + 18, nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
+  }
+}
+
 Issue& issue() {
   static Issue is = [] {
     Issue i;
     const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    remove_abandoned_copies(base);
     i.dir = base / ("zurg-fuzz-content-" + std::to_string(::getpid()));
     fs::remove_all(i.dir);
+    std::snprintf(g_copy, sizeof g_copy, "%s", i.dir.c_str());
+    std::atexit(remove_copy);
     fs::copy(ZURG_CONTENT_DIR, i.dir, fs::copy_options::recursive);
     for (const auto& e : fs::directory_iterator(i.dir / "articles"))
       if (e.path().filename().string().rfind("3-", 0) == 0) i.rel['a'] = "articles/" + e.path().filename().string();
@@ -54,7 +81,6 @@ Issue& issue() {
     i.rel['s'] = "scroller.txt";
     i.rel['e'] = "exit_screen.txt";
     for (const auto& [k, r] : i.rel) i.original[k] = slurp(i.dir / r);
-    std::atexit([] { fs::remove_all(issue().dir); });
     return i;
   }();
   return is;

@@ -87,7 +87,7 @@ pc::u8 Pc::pixel(int x, int y) {
 Pc::Cell Pc::cell(int row, int col) {
   pc::u8 rows[16];
   pc::u8 fg = 0, bg = 0;
-  bool have_fg = false;
+  bool have_fg = false, one_colour = true;
   for (int y = 0; y < 16; ++y) {
     rows[y] = 0;
     for (int x = 0; x < 8; ++x) {
@@ -95,10 +95,13 @@ Pc::Cell Pc::cell(int row, int col) {
       if (c != 0) {
         rows[y] = static_cast<pc::u8>(rows[y] | (0x80 >> x));
         if (!have_fg) fg = c;
+        one_colour = one_colour && c == fg;
         have_fg = true;
       }
     }
   }
+  // Text is drawn in one colour on black: a cell of more (the logo's) is no character.
+  if (!one_colour) return {-1, fg, bg};
   const pc::u32 font = sys.machine.vector(0x43).linear();
   int match = -1;
   for (int ch = 0; ch < 256 && match < 0; ++ch) {

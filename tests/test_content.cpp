@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/harness.h"
 #include "tools/pack/content_source.h"
@@ -54,25 +56,36 @@ TEST(Content, TenArticlesOfTheIssuesLengths) {
   EXPECT_LE(most_lines, 600);
 }
 
-TEST(Content, ScrollerFramesKeepTheFixedOnes) {
-  const auto& f = content().frames;
-  ASSERT_EQ(f.size(), 26u);
-  for (int i : {0, 4, 7, 13, 19, 22}) EXPECT_EQ(f[static_cast<size_t>(i)], "     ZuRG       ") << i;
-  EXPECT_EQ(f[8], "    greetz      ");
-  EXPECT_EQ(f[14], "   respects     ");
-  EXPECT_EQ(f[20], "    hates       ");
-  EXPECT_EQ(f[23], "    thanks      ");
-  EXPECT_EQ(f[24], "     loyal      ");
-  EXPECT_EQ(f[25], "   consumers    ");
+// The frames: the name first and back after every run of two to five; the runs that start
+// "greetz", "respects" and "hates" once each, the closing "thanks loyal consumers" last; and the
+// greetings ("group - handle") to groups and people who appear in the issue.
+TEST(Content, ScrollerRunsBetweenTheNameWithGreetingsToTheIssue) {
+  const auto& c = content();
+  const auto& f = c.frames;
+  const std::string name = "     ZuRG       ";
   for (const auto& s : f) {
     EXPECT_EQ(s.size(), 16u);
     EXPECT_NE(s[0], '$');
   }
-}
-
-// The greetings (frames 9-12, "group - handle") go to groups and people who appear in the issue.
-TEST(Content, GreetingsGoToGroupsOfTheIssue) {
-  const auto& c = content();
+  ASSERT_GE(f.size(), 30u);
+  EXPECT_EQ(f[0], name);
+  std::map<std::string, std::vector<std::string>> runs;  // by first frame
+  size_t start = 1;
+  for (size_t i = 1; i <= f.size(); ++i) {
+    if (i < f.size() && f[i] != name) continue;
+    const size_t n = i - start;
+    EXPECT_GE(n, 2u) << "the run from frame " << start;
+    EXPECT_LE(n, 5u) << "the run from frame " << start;
+    if (n) {
+      EXPECT_EQ(runs.count(f[start]), 0u) << "a second run starts with " << f[start];
+      runs[f[start]].assign(f.begin() + static_cast<long>(start) + 1, f.begin() + static_cast<long>(i));
+    }
+    start = i + 1;
+  }
+  EXPECT_EQ(std::vector<std::string>(f.end() - 3, f.end()),
+            (std::vector<std::string>{"    thanks      ", "     loyal      ", "   consumers    "}));
+  for (const char* head : {"    greetz      ", "   respects     ", "    hates       "})
+    EXPECT_EQ(runs.count(head), 1u) << head;
   std::string text;
   for (const auto& a : c.articles) text.append(a.bytes.begin(), a.bytes.end());
   auto trim = [](std::string s) {
@@ -80,13 +93,12 @@ TEST(Content, GreetingsGoToGroupsOfTheIssue) {
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
   };
-  for (size_t i = 9; i <= 12; ++i) {
-    const auto& frame = c.frames[i];
+  for (const auto& frame : runs["    greetz      "]) {
     const auto dash = frame.find(" - ");
-    ASSERT_NE(dash, std::string::npos) << "frame " << i << " is not \"group - handle\": " << frame;
+    ASSERT_NE(dash, std::string::npos) << "a greeting is not \"group - handle\": " << frame;
     const auto group = trim(frame.substr(0, dash)), handle = trim(frame.substr(dash + 3));
-    EXPECT_NE(text.find(group), std::string::npos) << "frame " << i << " greets " << group << ", not in the issue";
-    EXPECT_NE(text.find(handle), std::string::npos) << "frame " << i << " greets " << handle << ", not in the issue";
+    EXPECT_NE(text.find(group), std::string::npos) << frame << " greets " << group << ", not in the issue";
+    EXPECT_NE(text.find(handle), std::string::npos) << frame << " greets " << handle << ", not in the issue";
   }
 }
 
@@ -114,19 +126,51 @@ TEST(Content, FontHasBlanksAndTheRegularShapes) {
   }
 }
 
-TEST(Content, LogoIsColourFiveOnColourZero) {
+// The logo is shaded: a ramp of at least three colours besides the black, and colour 15, which
+// the timer pulses from dark to bright, only as a glint of a few pixels.
+TEST(Content, LogoIsShadedWithAGlintOfThePulsingColour) {
   const auto& logo = content().logo;
-  std::set<pc::u8> colours(logo.begin(), logo.end());
-  EXPECT_EQ(colours, (std::set<pc::u8>{0, 5}));
-  const auto lit = std::count(logo.begin(), logo.end(), 5);
-  EXPECT_GT(lit, 136 * 50 / 6);  // the name is drawn large
+  std::map<pc::u8, long> count;
+  for (auto c : logo) ++count[c];
+  count.erase(0);
+  EXPECT_GE(count.size(), 3u);
+  long lit = 0;
+  for (const auto& [colour, n] : count) lit += n;
+  EXPECT_GT(lit, 136 * 50 / 4);  // the name is drawn large
+  EXPECT_LE(count[15], lit / 50);
 }
 
-TEST(Content, ExitScreenIsTwentyTwoBlankRowsInWhiteOnBlack) {
-  const auto& e = content().exit_screen;
+// The goodbye: the name in block characters, more than one colour and none blinking, credits
+// for every writer of the issue, and numbers that are the issue's own.
+TEST(Content, ExitScreenSaysGoodbyeWithTheCrewAndTheBoard) {
+  const auto& c = content();
+  const auto& e = c.exit_screen;
+  std::string text;
+  std::set<pc::u8> attrs;
+  int blocks = 0;
   for (size_t i = 0; i < e.size(); i += 2) {
-    ASSERT_EQ(e[i], ' ') << i;
-    ASSERT_EQ(e[i + 1], 0x0F) << i;
+    text.push_back(static_cast<char>(e[i]));
+    attrs.insert(e[i + 1]);
+    blocks += e[i] >= 0xDB && e[i] <= 0xDF;
+    EXPECT_EQ(e[i + 1] & 0x80, 0) << "cell " << i / 2 << " blinks";
+  }
+  EXPECT_GE(blocks, 60);
+  EXPECT_GE(attrs.size(), 3u);
+  EXPECT_GE(std::count_if(text.begin(), text.end(), [](char ch) { return ch != ' '; }), 80 * 22 / 5);
+  std::string articles;
+  for (const auto& a : c.articles) {
+    articles.append(a.bytes.begin(), a.bytes.end());
+    // "by Handle / Group": the handle is credited
+    const std::string handle = a.byline.substr(3, a.byline.find(" / ") - 3);
+    EXPECT_NE(text.find(handle), std::string::npos) << a.byline << " is not in the credits";
+  }
+  // Every number of five digits or more (phone numbers) is one the issue gives.
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = std::min(text.find_first_not_of("0123456789", i), text.size()) - i;
+    if (n >= 5) {
+      EXPECT_NE(articles.find(text.substr(i, n)), std::string::npos) << text.substr(i, n);
+    }
+    i += n ? n : 1;
   }
 }
 

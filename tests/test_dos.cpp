@@ -2,6 +2,8 @@
 // anything but a plain 8.3 name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/system.h"
@@ -24,9 +26,11 @@ struct Bench {
   test::TempDir dir;
   OutHost host;
   std::unique_ptr<platform::System> sys;
-  explicit Bench(std::optional<std::uint64_t> disk_free = {}, bool rename_refuses_existing = false) {
+  // `folder`: the DOS current directory when it is not `dir`.
+  explicit Bench(std::optional<std::uint64_t> disk_free = {}, bool rename_refuses_existing = false,
+                 const std::string& folder = {}) {
     platform::SystemConfig cfg;
-    cfg.dos.directory = dir.path().string();
+    cfg.dos.directory = folder.empty() ? dir.path().string() : folder;
     cfg.dos.disk_free = disk_free;
     cfg.dos.rename_refuses_existing = rename_refuses_existing;
     sys = std::make_unique<platform::System>(host, cfg);
@@ -53,7 +57,40 @@ struct Bench {
     r.set_bx(handle);
     return dos(r);
   }
+  // INT 21h AH=40h: writes `bytes` (at most 64 KiB) through the handle.
+  Regs write(u16 handle, const std::string& bytes) {
+    put(0x4000, 0, bytes);
+    Regs r;
+    r.set_ah(0x40);
+    r.set_bx(handle);
+    r.set_cx(static_cast<u16>(bytes.size()));
+    r.ds = 0x4000;
+    return dos(r);
+  }
+  // INT 21h AH=56h: renames `from` to `to`.
+  Regs rename(const std::string& from, const std::string& to) {
+    put(0x3000, 0, from + std::string(1, '\0') + to + std::string(1, '\0'));
+    Regs r;
+    r.set_ah(0x56);
+    r.ds = r.es = 0x3000;
+    r.set_di(static_cast<u16>(from.size() + 1));
+    return dos(r);
+  }
+  // The program's end, as the terminate service ends it.
+  void end() { sys->dos.release_files(true); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 };
+
+void put_file(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
 
 TEST(Dos, DisplayStringAndCharacterOutputReachStandardOutputButTheBellRings) {
   Bench b;
@@ -94,22 +131,63 @@ TEST(Dos, CreateWriteCloseMakeTheFileInTheCurrentDirectory) {
   Regs r = b.create("zurg02_3.txt");
   ASSERT_FALSE(r.carry());
   const u16 handle = r.ax();
-  b.put(0x4000, 0, std::string("abc\r\n\xFF", 6));
-  r = {};
-  r.set_ah(0x40);
-  r.set_bx(handle);
-  r.set_cx(6);
-  r.ds = 0x4000;
-  r = b.dos(r);
+  r = b.write(handle, std::string("abc\r\n\xFF", 6));
   EXPECT_FALSE(r.carry());
   EXPECT_EQ(r.ax(), 6);
   EXPECT_FALSE(b.close(handle).carry());
+  b.end();
   EXPECT_EQ(test::read_file(b.dir.file("zurg02_3.txt")), std::string("abc\r\n\xFF", 6));
   // Creating it again empties it.
   r = b.create("ZURG02_3.TXT");
   ASSERT_FALSE(r.carry());
   b.close(r.ax());
+  b.end();
   EXPECT_EQ(std::filesystem::file_size(b.dir.file("zurg02_3.txt")), 0u);
+  EXPECT_EQ(b.names(), std::vector<std::string>{"zurg02_3.txt"});
+}
+
+// Until the program renames a file it made (or ends), the folder shows nothing of it: not under
+// its name, not under any other; what was there keeps its bytes.
+TEST(Dos, AFileTheProgramMakesTakesItsNameOnlyAtTheRenameOrTheEnd) {
+  Bench b;
+  put_file(b.dir.file("a.txt"), "old");
+  const u16 tmp = b.create("a.$$$").ax();
+  b.write(tmp, "new");
+  EXPECT_EQ(b.names(), std::vector<std::string>{"a.txt"});
+  b.close(tmp);
+  EXPECT_EQ(b.names(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(test::read_file(b.dir.file("a.txt")), "old");
+  EXPECT_FALSE(b.rename("a.$$$", "a.txt").carry());
+  EXPECT_EQ(b.names(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(test::read_file(b.dir.file("a.txt")), "new");
+  EXPECT_TRUE(b.rename("a.$$$", "b.txt").carry());  // it went under its new name
+
+  // A file closed and never renamed takes its name at the end; one still open when the machine
+  // is switched off is dropped, unfinished.
+  b.close(b.create("closed.txt").ax());
+  b.write(b.create("open.txt").ax(), "half");
+  b.sys->dos.release_files(false);
+  EXPECT_EQ(b.names(), (std::vector<std::string>{"a.txt", "closed.txt"}));
+}
+
+// Two readers saving one article into one folder at once, their steps interleaved: each writes
+// its own temporary, each rename puts a complete file in place, the later one wins.
+TEST(Dos, TwoProgramsSavingTheSameFileAtOnceEachPutTheirWholeFileInPlace) {
+  Bench a, b({}, false, a.dir.path().string());
+  const std::string first(300, 'A'), second(300, 'B');
+  const u16 ha = a.create("zurg02_1.$$$").ax();
+  a.write(ha, first.substr(0, 100));
+  // The second one saves from start to end while the first is half way.
+  const u16 hb = b.create("zurg02_1.$$$").ax();
+  b.write(hb, second);
+  b.close(hb);
+  EXPECT_FALSE(b.rename("zurg02_1.$$$", "zurg02_1.txt").carry());
+  EXPECT_EQ(test::read_file(a.dir.file("zurg02_1.txt")), second);
+  a.write(ha, first.substr(100));
+  a.close(ha);
+  EXPECT_FALSE(a.rename("zurg02_1.$$$", "zurg02_1.txt").carry());
+  EXPECT_EQ(test::read_file(a.dir.file("zurg02_1.txt")), first);
+  EXPECT_EQ(a.names(), std::vector<std::string>{"zurg02_1.txt"});
 }
 
 TEST(Dos, FileServicesTakeOnlyAPlainEightDotThreeName) {
@@ -141,57 +219,57 @@ TEST(Dos, AFullDiskStoresFewerBytesAndSaysHowMany) {
   Bench b(4);
   Regs r = b.create("full.txt");
   ASSERT_FALSE(r.carry());
-  Regs w;
-  w.set_ah(0x40);
-  w.set_bx(r.ax());
-  w.set_cx(10);
-  w.ds = 0x4000;
-  w = b.dos(w);
+  Regs w = b.write(r.ax(), std::string(10, 'x'));
   EXPECT_FALSE(w.carry());
   EXPECT_EQ(w.ax(), 4);
+  b.close(r.ax());
+  b.end();
   EXPECT_EQ(std::filesystem::file_size(b.dir.file("full.txt")), 4u);
 }
 
 TEST(Dos, RenameReplacesAndDeleteRemoves) {
   Bench b;
-  for (const char* n : {"a.$$$", "a.txt"}) b.close(b.create(n).ax());
-  b.put(0x3000, 0, std::string("a.$$$\0a.txt\0", 12));
+  put_file(b.dir.file("a.$$$"), "new");
+  put_file(b.dir.file("a.txt"), "old");
+  EXPECT_FALSE(b.rename("a.$$$", "a.txt").carry());
+  EXPECT_EQ(b.names(), std::vector<std::string>{"a.txt"});
+  EXPECT_EQ(test::read_file(b.dir.file("a.txt")), "new");
+  b.put(0x3000, 0, std::string("a.txt\0", 6));
   Regs r;
-  r.set_ah(0x56);
-  r.ds = r.es = 0x3000;
-  r.set_dx(0);
-  r.set_di(6);
-  EXPECT_FALSE(b.dos(r).carry());
-  EXPECT_FALSE(std::filesystem::exists(b.dir.file("a.$$$")));
-  r = {};
   r.set_ah(0x41);
   r.ds = 0x3000;
-  r.set_dx(6);
   EXPECT_FALSE(b.dos(r).carry());
   EXPECT_TRUE(b.dos(r).carry());  // gone
   EXPECT_TRUE(std::filesystem::is_empty(b.dir.path()));
+  // Deleting a file the program made and never named drops it, and leaves the host's file of
+  // that name, which is not the program's.
+  put_file(b.dir.file("b.txt"), "someone's");
+  b.close(b.create("b.txt").ax());
+  b.put(0x3000, 0, std::string("b.txt\0", 6));
+  EXPECT_FALSE(b.dos(r).carry());
+  b.end();
+  EXPECT_EQ(test::read_file(b.dir.file("b.txt")), "someone's");
 }
 
 TEST(Dos, RenameOntoAnExistingFileCanBeRefusedAsDosDoes) {
   for (const bool refuse : {false, true}) {
-    SCOPED_TRACE(refuse ? "refuses" : "replaces");
-    Bench b({}, refuse);
-    for (const char* n : {"a.$$$", "a.txt"}) b.close(b.create(n).ax());
-    b.put(0x3000, 0, std::string("a.$$$\0a.txt\0b.txt\0", 18));
-    Regs r;
-    r.set_ah(0x56);
-    r.ds = r.es = 0x3000;
-    r.set_dx(0);
-    r.set_di(6);
-    const Regs out = b.dos(r);
-    EXPECT_EQ(out.carry(), refuse);
-    if (refuse) {
-      EXPECT_EQ(out.ax(), platform::dos_error::kAccessDenied);
+    for (const bool made : {false, true}) {  // the file renamed: one the program made, or one on disk
+      SCOPED_TRACE(std::string(refuse ? "refuses" : "replaces") + (made ? ", a file made" : ", a file on disk"));
+      Bench b({}, refuse);
+      put_file(b.dir.file("a.txt"), "old");
+      if (made) b.close(b.create("a.$$$").ax());
+      else put_file(b.dir.file("a.$$$"), "");
+      const Regs out = b.rename("a.$$$", "a.txt");
+      EXPECT_EQ(out.carry(), refuse);
+      if (refuse) {
+        EXPECT_EQ(out.ax(), platform::dos_error::kAccessDenied);
+      }
+      EXPECT_EQ(test::read_file(b.dir.file("a.txt")), refuse ? "old" : "");
+      EXPECT_EQ(b.rename("a.$$$", "b.txt").carry(), !refuse);  // a free name is taken either way
+      EXPECT_EQ(std::filesystem::exists(b.dir.file("b.txt")), refuse);
+      b.end();
+      EXPECT_FALSE(std::filesystem::exists(b.dir.file("a.$$$")));
     }
-    EXPECT_EQ(std::filesystem::exists(b.dir.file("a.$$$")), refuse);
-    r.set_di(12);  // a free name is taken either way
-    EXPECT_EQ(b.dos(r).carry(), !refuse);
-    EXPECT_EQ(std::filesystem::exists(b.dir.file("b.txt")), refuse);
   }
 }
 

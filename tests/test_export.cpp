@@ -1,11 +1,15 @@
 // zurg --export: the articles out of the load image as modern text files, and the files it
 // will not replace.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "frontends/common/cp437.h"
 #include "tests/harness.h"
@@ -20,14 +24,24 @@ struct Outcome {
   std::string err;
 };
 
-// The zurg binary with `args` (shell-quoted already), run in `cwd`.
-Outcome zurg_in(const fs::path& cwd, const std::string& args) {
-  const std::string err = (cwd / ".stderr").string();
-  const std::string cmd = "cd '" + cwd.string() + "' && '" ZURG_BINARY "' " + args + " >/dev/null 2>'" + err + "' </dev/null";
+// The zurg binary with `args` (shell-quoted already), run in `cwd` after the shell commands
+// `prelude`.
+Outcome zurg_in(const fs::path& cwd, const std::string& args, const std::string& prelude = "true") {
+  test::TempDir io;
+  const std::string err = io.file("stderr");
+  const std::string cmd = "cd '" + cwd.string() + "' && " + prelude + " && '" ZURG_BINARY "' " + args + " >/dev/null 2>'" +
+                          err + "' </dev/null";
   const int rc = std::system(cmd.c_str());
-  Outcome r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, test::read_file(err)};
-  fs::remove(err);
-  return r;
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, test::read_file(err)};
+}
+
+// Every file below `dir` with its bytes.
+std::map<std::string, std::string> contents(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(dir)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    out[fs::relative(e.path(), dir).string()] = e.is_regular_file() ? test::read_file(e.path().string()) : "(folder)";
+  return out;
 }
 
 bool valid_utf8(const std::string& s) {
@@ -126,6 +140,37 @@ TEST(Export, ReplacesNothingUnlessForced) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(split_lf(test::read_file(mine.string())), stored_lines(4));
   EXPECT_EQ(names_in(dir.path() / "out").size(), 11u) << "no temporary left behind";
+}
+
+// An export that fails part way (a file-size limit that article 1 is past, a full disk) leaves
+// the folder as it was: not made when it was not there, its files untouched when it was.
+TEST(Export, AFailedExportLeavesTheFolderAsItWas) {
+  ASSERT_GT(test::stored_article(1).size(), 16384u + 1024u);  // past `ulimit -f 32`
+  test::TempDir dir;
+  Outcome r = zurg_in(dir.path(), "--export out", "ulimit -f 32");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("'out/zurg02_1.txt'"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "out"));
+  // The same again with no limit needs no --force, and gives the older copies for the next case.
+  ASSERT_EQ(zurg_in(dir.path(), "--export out").status, 0);
+  std::ofstream(dir.path() / "out" / "zurg02_4.txt") << "mine";
+  const auto before = contents(dir.path());
+  r = zurg_in(dir.path(), "--export out --force", "ulimit -f 32");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(contents(dir.path()), before);
+
+  // A small file system, filled part way by the export.
+  const fs::path small = dir.path() / "small";
+  fs::create_directory(small);
+  if (::mount("zurg-test", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+    GTEST_SKIP() << "no small tmpfs to fill here (mount: " << std::strerror(errno) << ")";
+  r = zurg_in(small, "--export out");
+  const auto left = contents(small);
+  ::umount2(small.c_str(), MNT_DETACH);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  EXPECT_TRUE(left.empty()) << left.size() << " entries left";
 }
 
 TEST(Export, UsageErrorsAndFailures) {

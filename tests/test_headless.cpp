@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "frontends/headless/headless.h"
 #include "tests/harness.h"
 
 namespace {
@@ -106,8 +107,12 @@ TEST(Headless, ExitScreenStateAfterEscapeTwice) {
   const std::string j = test::read_file(dir.file("end.json"));
   for (const char* want : {"\"exited\": true", "\"exit_code\": 0", "\"video_mode\": 3", "\"cursor\": [23, 0]",
                            "\"display_start\": 0", "\"pit0\": {\"mode\": 3, \"divisor\": 65536}",
-                           "\"timer_vector_original\": true", "\"bells\": 0", "\"attrs\": [[15, 15"})
+                           "\"timer_vector_original\": true", "\"bells\": 0"})
     EXPECT_NE(j.find(want), std::string::npos) << want << "\n" << j;
+  // the exit screen's first cells, with their attributes
+  const pc::u8* exit = image::kBytes + image::kExitScreen;
+  const std::string attrs = "\"attrs\": [[" + std::to_string(exit[1]) + ", " + std::to_string(exit[3]) + ", ";
+  EXPECT_NE(j.find(attrs), std::string::npos) << attrs << "\n" << j;
   const std::string png = test::read_file(dir.file("exit.png"));
   EXPECT_EQ(png.substr(1, 3), "PNG");
 }
@@ -139,6 +144,10 @@ TEST(Headless, BadInputExitsTwoNamingTheCulpritAndLeavesNoFile) {
       {"--headless --keys 'Down Upp'", "'Upp'"},
       {"--headless --keys 'wait:1.5'", "'wait:1.5'"},
       {"--headless --keys 'wait:'", "'wait:'"},
+      {"--headless --keys 'wait:3600001'", "'wait:3600001': too large, the longest wait is 3600000 ms"},
+      {"--headless --keys 'wait:31536000001'", "'wait:31536000001': too large"},
+      {"--headless --keys 'wait:999999999999999999999999'", "'wait:999999999999999999999999': too large"},
+      {"--headless --keys 'wait:3600000 Down wait:1'", "waits come to more than 3600000 ms"},
       {"--headless --keys 'shot:'", "'shot:'"},
       {"--headless --keys 'click:30,0'", "'click:30,0'"},
       {"--headless --keys 'click:3'", "'click:3'"},
@@ -215,8 +224,14 @@ TEST(Headless, HostileFoldersNeverRedirectAWrite) {
        }},
       {"a FIFO as the state file", "--headless --state s.json", "mkfifo s.json", 2, "'s.json': it is a FIFO",
        [&](auto& d, auto&) { EXPECT_EQ(kind(d.file("s.json")), fs::file_type::fifo); }},
-      {"a device as the state file", "--headless --state /dev/null", "", 2, "'/dev/null': it is a character device",
-       [&](auto&, auto&) { EXPECT_EQ(kind("/dev/null"), fs::file_type::character); }},
+      {"a device as the state file", "--headless --state /dev/full", "", 2, "'/dev/full': it is a character device",
+       [&](auto&, auto&) { EXPECT_EQ(kind("/dev/full"), fs::file_type::character); }},
+      // Scripts discard what they do not keep into the null device, which stays what it is.
+      {"the null device as the state file and a shot", "--headless --keys 'shot:/dev/null' --state /dev/null", "", 0, "",
+       [&](auto& d, auto&) {
+         EXPECT_EQ(kind("/dev/null"), fs::file_type::character);
+         EXPECT_TRUE(files_in(d).empty());
+       }},
       {"a FIFO named in the script", "--headless --keys 'wait:10 state:s.json'", "mkfifo s.json", 2, "'s.json': it is a FIFO",
        [&](auto& d, auto&) { EXPECT_EQ(kind(d.file("s.json")), fs::file_type::fifo); }},
       {"a link as the screenshot", "--headless --keys 'shot:a.png'", "ln -s \"$VICTIM\" a.png", 2, "'a.png': it is a symbolic link",
@@ -234,8 +249,9 @@ TEST(Headless, HostileFoldersNeverRedirectAWrite) {
       {"F1 with the temporary a hard link of a file elsewhere", "--headless --keys 'Enter F1 Esc Esc'",
        "ln \"$VICTIM\" zurg02_0.\\$\\$\\$", 0, "",
        [&](auto& d, auto& v) {
+         // The program's temporary is its own file, never the one planted under that name.
          untouched(v);
-         EXPECT_FALSE(fs::exists(d.file("zurg02_0.$$$")));
+         EXPECT_EQ(fs::hard_link_count(d.file("zurg02_0.$$$")), 2u);
          EXPECT_EQ(test::read_file(d.file("zurg02_0.txt")), article0);
        }},
       {"F1 with a FIFO as the saved file", "--headless --keys 'Enter F1 Esc Esc'", "mkfifo zurg02_0.txt", 0, "",
@@ -274,18 +290,74 @@ TEST(Headless, HostileFoldersNeverRedirectAWrite) {
   }
 }
 
+// What the key script's messages say: each refused token named, with the nearest tokens it may
+// have meant, and in a keys file its line and column.
+TEST(Headless, ScriptMessagesSayWhatWasMeant) {
+  struct Case {
+    const char* script;
+    const char* file;  // the keys file the script came from, or ""
+    const char* says;  // the whole message
+  };
+  const Case kCases[] = {
+      {"esc", "", "unknown token 'esc' in the key script; did you mean Esc?"},
+      {"ESC", "", "unknown token 'ESC' in the key script; did you mean Esc?"},
+      {"Return", "", "unknown token 'Return' in the key script; did you mean Enter?"},
+      {"PageDown", "", "unknown token 'PageDown' in the key script; did you mean PgDn?"},
+      {"A", "", "unknown token 'A' in the key script; did you mean a or Shift+a?"},
+      {"control+pgup", "", "unknown token 'control+pgup' in the key script; did you mean Ctrl+PgUp?"},
+      {"Dwon", "", "unknown token 'Dwon' in the key script; did you mean Down?"},
+      {"wiat:100", "", "unknown token 'wiat:100' in the key script; did you mean wait:100?"},
+      {"wait", "", "unknown token 'wait' in the key script; did you mean wait:MS?"},
+      {"Sideways", "", "unknown token 'Sideways' in the key script"},
+      {"Shift+F12", "", "'Shift+F12' in the key script: F11, F12 and KpDot are the frontends' own keys, never the program's"},
+      {"shot:x.jpg", "", "'shot:x.jpg': a screenshot is a PNG, its name ends in .png"},
+      {"Down\n  Enter  # open it\n\tF1 esc\n", "k.txt",
+       "keys file 'k.txt', line 3, column 5: unknown token 'esc' in the key script; did you mean Esc?"},
+      {"wait:1.5", "k.txt",
+       "keys file 'k.txt', line 1, column 1: bad wait token 'wait:1.5': expected wait:MS with MS a whole number of milliseconds"},
+  };
+  for (const auto& c : kCases) {
+    try {
+      headless::parse_script(c.script, c.file);
+      ADD_FAILURE() << c.script << ": parsed";
+    } catch (const headless::ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()), c.says) << c.script;
+    }
+  }
+  // A '#' after white space, or at a line's start, starts a comment to the end of the line; in a
+  // token it is part of it.
+  const auto tokens = headless::parse_script("# menu\nDown Enter   # open #2\n  #\nshot:a.png#x.png F1");
+  ASSERT_EQ(tokens.size(), 4u);
+  EXPECT_EQ(tokens[2].path, "a.png#x.png");
+  EXPECT_EQ(tokens[3].key.key->name, "F1");
+  EXPECT_THROW(headless::parse_script("Down#x"), headless::ScriptError);
+}
+
 TEST(Headless, KeysFileAndHelp) {
   test::TempDir dir;
   {
     std::FILE* f = std::fopen(dir.file("keys.txt").c_str(), "w");
-    std::fputs("# open article 1 and save it\nDown Enter\nF1\n", f);
+    std::fputs("# open article 1 and save it\nDown Enter   # the second\nF1\n", f);
     std::fclose(f);
   }
   EXPECT_EQ(zurg(dir, "--headless --keys-file keys.txt").status, 0);
   EXPECT_TRUE(fs::exists(dir.file("zurg02_1.txt")));
+  write(dir.file("bad.txt"), "Down\n\tEnter Pgdown\n");
+  const Result bad = zurg(dir, "--headless --keys-file bad.txt");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "zurg: keys file 'bad.txt', line 2, column 8: unknown token 'Pgdown' in the key script; "
+                     "did you mean PgDn? (see zurg --help)\n");
+  // An editor's byte-order mark at the start of the file is not a token.
+  write(dir.file("bom.txt"), "\xEF\xBB\xBF" "Down Down Enter F1\n");
+  const Result bom = zurg(dir, "--headless --keys-file bom.txt");
+  EXPECT_EQ(bom.status, 0) << bom.err;
+  EXPECT_TRUE(fs::exists(dir.file("zurg02_2.txt")));
+  write(dir.file("bom2.txt"), "Down\n\xEF\xBB\xBF" "Enter\n");  // only at the start
+  EXPECT_EQ(zurg(dir, "--headless --keys-file bom2.txt").status, 2);
   const Result h = zurg(dir, "--help");
   EXPECT_EQ(h.status, 0);
   EXPECT_NE(h.out.find("--headless"), std::string::npos);
+  EXPECT_NE(h.out.find("an hour of machine time"), std::string::npos);
   const Result v = zurg(dir, "--version");
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out.rfind("zurg ", 0), 0u);
@@ -336,7 +408,10 @@ TEST(Launcher, OptionTable) {
       {"--headless --bogus=1", 2, {"unknown option '--bogus'"}},
       {"--headless stray", 2, {"unexpected argument 'stray'"}},
       {"--headless -- --keys Esc", 2, {"unexpected argument '--keys'"}},
-      {"--headless --keys Esc --keys-file k.txt", 2, {"--keys and --keys-file"}},
+      {"--headless --keys Esc --keys-file k.txt", 2, {"two key scripts given: one --keys or one --keys-file"}},
+      {"--headless --keys Esc --keys Enter", 2, {"two key scripts given"}},
+      {"--headless --keys esc", 2, {"unknown token 'esc' in the key script; did you mean Esc? (see zurg --help)"}},
+      {"--headless --keys shot:menu.jpg", 2, {"'shot:menu.jpg': a screenshot is a PNG"}},
   };
   for (const auto& c : kCases) {
     test::TempDir dir;

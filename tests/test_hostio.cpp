@@ -1,14 +1,20 @@
 // Files on the host: what the one writer refuses and replaces, the bounded reader, and how a
 // culprit is quoted.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <ctime>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "hostio/files.h"
 #include "hostio/quote.h"
@@ -86,6 +92,75 @@ TEST(HostFiles, KeepingAnExistingFileRefusesToReplaceIt) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 2);
 }
 
+size_t entries(const test::TempDir& dir) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}));
+}
+
+// A file being written is nowhere in its folder until it is named; dropped, it leaves nothing.
+TEST(HostFiles, ANewFileHasNoNameUntilItIsGivenOne) {
+  test::TempDir dir;
+  put(dir.file("a.txt"), "old");
+  const int dir_fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir_fd, 0);
+  {
+    hostio::NewFile f;
+    ASSERT_TRUE(f.make(dir_fd));
+    ASSERT_EQ(::write(f.fd(), "new", 3), 3);
+    EXPECT_EQ(entries(dir), 1u);
+    EXPECT_FALSE(f.name_as("a.txt", hostio::Existing::keep));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(test::read_file(dir.file("a.txt")), "old");
+    EXPECT_TRUE(f.name_as("a.txt", hostio::Existing::replace));
+    EXPECT_EQ(test::read_file(dir.file("a.txt")), "new");
+  }
+  {
+    hostio::NewFile f;
+    ASSERT_TRUE(f.make(dir_fd));
+    ASSERT_EQ(::write(f.fd(), "lost", 4), 4);
+  }
+  EXPECT_EQ(entries(dir), 1u);
+  EXPECT_EQ(test::read_file(dir.file("a.txt")), "new");
+  ::close(dir_fd);
+}
+
+// A writer killed in the moment its file has a hidden name leaves it there; the next write into
+// the folder removes it, and nothing that a live writer holds, nor anything not ours.
+TEST(HostFiles, TemporariesOfKilledWritersGoWithTheNextWrite) {
+  test::TempDir dir;
+  auto age = [&](const std::string& name, int seconds) {
+    const timespec t[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << name;
+  };
+  const std::vector<std::string> gone = {".zurg-0123456789ab.tmp", ".zurg-emptyandold0.tmp"};
+  const std::vector<std::string> kept = {".zurg-heldbyalive0.tmp", ".zurg-emptyandnew0.tmp", ".zurg-folder000000.tmp",
+                                         ".zurg-short.tmp", "other.tmp", ".zurg-notours00000.tmp",
+                                         ".zurg-fifo00000000.tmp"};
+  put(dir.file(gone[0]), "a whole file");
+  put(dir.file(gone[1]), "");
+  age(gone[1], 120);
+  put(dir.file(kept[0]), "being named now");
+  const int held = ::open(dir.file(kept[0]).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  put(dir.file(kept[1]), "");
+  fs::create_directory(dir.file(kept[2]));
+  put(dir.file(kept[3]), "x");
+  put(dir.file(kept[4]), "x");
+  put(dir.file(kept[5]), "x");
+  ASSERT_EQ(::mkfifo(dir.file(kept[6]).c_str(), 0600), 0);
+  const bool root = ::geteuid() == 0;  // only root can give a file to someone else
+  if (root) {
+    ASSERT_EQ(::chown(dir.file(kept[5]).c_str(), 65534, 65534), 0);
+  }
+  std::string error;
+  ASSERT_TRUE(hostio::write_file(dir.file("out.json"), "{}", error)) << error;
+  ::close(held);
+  for (const auto& n : gone) EXPECT_FALSE(fs::exists(dir.file(n))) << n;
+  for (const auto& n : kept)
+    if (root || n != kept[5]) {
+      EXPECT_TRUE(fs::exists(dir.file(n))) << n;
+    }
+}
+
 TEST(HostFiles, TheReaderTakesARegularFileUpToItsLimit) {
   test::TempDir dir;
   put(dir.file("ok"), "0123456789");
@@ -112,8 +187,9 @@ TEST(HostFiles, CulpritsAreQuotedOnOneLineOfPrintableCharacters) {
       {"line\nbreak\r", "'line\\x0abreak\\x0d'"},
       {"it's a\\b", "'it\\'s a\\\\b'"},
       {"caf\xc3\xa9", "'caf\\xc3\\xa9'"},
-      {std::string(64, 'x'), "'" + std::string(64, 'x') + "'"},
-      {std::string(65, 'x'), "'" + std::string(64, 'x') + "'... (65 bytes)"},
+      // (built with append: g++ 12's -Wrestrict misreads operator+ here in Release)
+      {std::string(64, 'x'), std::string("'").append(64, 'x').append("'")},
+      {std::string(65, 'x'), std::string("'").append(64, 'x').append("'... (65 bytes)")},
       {std::string(5000000, '\x1b'), [] {
          std::string s = "'";
          for (int i = 0; i < 16; ++i) s += "\\x1b";

@@ -42,10 +42,11 @@ void make_content(const fs::path& dir) {
   std::string frames;
   for (int i = 0; i < 26; ++i) frames += "|     ZuRG       |\n";
   write(dir / "scroller.txt", frames);
+  // appended piece by piece: g++ 12 takes "|" + std::string(...) here for an overlapping copy (-Wrestrict)
   std::string exit = "attr . 0F\ntext:\n";
-  for (int i = 0; i < 22; ++i) exit += "|" + std::string(80, ' ') + "|\n";
+  for (int i = 0; i < 22; ++i) exit.append("|").append(80, ' ').append("|\n");
   exit += "attrs:\n";
-  for (int i = 0; i < 22; ++i) exit += "|" + std::string(80, '.') + "|\n";
+  for (int i = 0; i < 22; ++i) exit.append("|").append(80, '.').append("|\n");
   write(dir / "exit_screen.txt", exit);
 }
 
@@ -132,6 +133,9 @@ TEST(Pack, DefectsAreReportedWithFileAndLine) {
       {"logo.txt", std::string(135, '.') + "G\n", "content/logo.txt:1:", "above 15"},
       {"exit_screen.txt", "attr . 0F\ntext:\n|" + std::string(80, ' ') + "|\nattrs:\n", "content/exit_screen.txt:", "22 rows of 80"},
       {"exit_screen.txt", "attr . 0F\ntext:\n|" + std::string(79, ' ') + "|\n", "content/exit_screen.txt:3:", "80"},
+      // a UTF-8 letter that is not one of the drawing characters, in 80 cells
+      {"exit_screen.txt", "attr . 0F\ntext:\n|caf\xC3\xA9" + std::string(76, ' ') + "|\n", "content/exit_screen.txt:3:",
+       "neither printable ASCII nor"},
   };
   for (const auto& c : kCases) {
     test::TempDir d;
@@ -146,6 +150,19 @@ TEST(Pack, DefectsAreReportedWithFileAndLine) {
       EXPECT_NE(msg.find(c.says), std::string::npos) << msg;
     }
   }
+}
+
+// The exit screen's text rows take the PC's drawing characters in UTF-8, one cell each, and store
+// their CP437 bytes.
+TEST(Pack, ExitScreenRowsHoldDrawingCharactersInUtf8) {
+  test::TempDir d;
+  make_content(d.path());
+  // the first four cells of the first text row
+  std::string exit = test::read_file(d.path() / "exit_screen.txt");
+  exit.replace(exit.find("text:\n|") + 7, 4, "\xE2\x96\x88\xE2\x96\x80\xE2\x94\x80\xE2\x95\x90");
+  write(d.path() / "exit_screen.txt", exit);
+  const auto e = pack::read_content(d.path()).exit_screen;
+  EXPECT_EQ((std::vector<pc::u8>{e[0], e[2], e[4], e[6], e[8]}), (std::vector<pc::u8>{0xDB, 0xDF, 0xC4, 0xCD, ' '}));
 }
 
 TEST(Pack, TheBuildToolStopsWithTheMessage) {

@@ -374,7 +374,7 @@ TEST(Saving, AFailedSaveLeavesTheOlderFileAndSaysSo) {
   }
 }
 
-TEST(Saving, AHardLinkAtTheTemporaryIsReplacedNotWrittenThrough) {
+TEST(Saving, AHardLinkAtTheTemporaryIsNeitherWrittenThroughNorTaken) {
   test::TempDir dir, elsewhere;
   {
     std::FILE* f = std::fopen(elsewhere.file("other.txt").c_str(), "wb");
@@ -391,7 +391,7 @@ TEST(Saving, AHardLinkAtTheTemporaryIsReplacedNotWrittenThrough) {
   EXPECT_EQ(test::read_file(elsewhere.file("other.txt")), "someone else's\n");
   const auto want = test::stored_article(0);
   EXPECT_EQ(test::read_file(dir.file("zurg02_0.txt")), std::string(want.begin(), want.end()));
-  EXPECT_FALSE(std::filesystem::exists(dir.file("zurg02_0.$$$")));
+  EXPECT_EQ(std::filesystem::hard_link_count(dir.file("zurg02_0.$$$")), 2u);
 }
 
 // DOS refuses to rename onto an existing file: the save deletes the older copy once the new one

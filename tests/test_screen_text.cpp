@@ -7,6 +7,7 @@
 
 #include "frontends/app/reader_view.h"
 #include "frontends/app/system_state.h"
+#include "frontends/common/cp437.h"
 #include "frontends/common/screen_text.h"
 #include "frontends/common/snapshot.h"
 #include "tests/harness.h"
@@ -82,7 +83,7 @@ class JsonParser {
       if (e == 'u') {
         const unsigned cp = static_cast<unsigned>(std::stoul(s_.substr(i_, 4), nullptr, 16));
         i_ += 4;
-        if (cp >= 0x80) fail("only ASCII escapes expected");
+        if (cp >= 0x100) fail("only escapes of one byte expected");  // the text mode's bytes
         out += static_cast<char>(cp);
       } else if (e == '"' || e == '\\' || e == '/') {
         out += e;
@@ -239,12 +240,12 @@ TEST(ScreenText, MenuAndTheFirstAndLastPageOfEveryArticle) {
     expect_window(b, layout, layout.line_count - 20);
   }
 
-  // The text mode's exit screen: 25 rows, the same characters as `text`.
+  // The text mode's exit screen: 25 rows, the characters of `text` (the bytes of text memory).
   const Screen e = screen_of(exit_state);
   ASSERT_EQ(e.text.size(), 25u);
   const Json j = JsonParser(exit_state).document();
   const auto& text = std::get<JsonObject>(j.v).at("text").arr();
-  for (size_t r = 0; r < 25; ++r) EXPECT_EQ(e.text[r], text[r].str()) << r;
+  for (size_t r = 0; r < 25; ++r) EXPECT_EQ(e.text[r], frontend::cp437_to_utf8(text[r].str())) << r;
 }
 
 // ---- The reader's view and what a screen reader hears --------------------------------------

@@ -83,12 +83,12 @@ TEST(TimerHandler, TickByTickAgainstTheModel) {
     }
     // Frames on ticks 5, 131, 257, ... (the start, then a fall and a rise of the pulse each); never on
     // a chaining tick.
-    ASSERT_GE(frame_ticks.size(), 26u);
+    ASSERT_GE(frame_ticks.size(), static_cast<size_t>(image::kFrameCount));
     for (size_t i = 0; i < frame_ticks.size(); ++i) {
       EXPECT_EQ(frame_ticks[i], static_cast<int>(program::kPulseStart) + 2 * kPulseTop * static_cast<int>(i));
       EXPECT_NE(frame_ticks[i] % kChainCount, 0);
     }
-    // 26 frames later the sequence is back at frame 0, and the scroller shows the last frame drawn.
+    // A whole round of frames later the scroller shows the last frame drawn.
     EXPECT_EQ(p.text_at(2, 51, 16), frame_text((model.frame + image::kFrameCount - 1) % image::kFrameCount));
     const std::string shown = frame_text((model.frame + image::kFrameCount - 1) % image::kFrameCount);
     const int lit = static_cast<int>(shown.find_first_not_of(' '));

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "frontends/common/cp437.h"
 #include "hostio/files.h"
@@ -75,12 +76,6 @@ std::vector<ExportedFile> exported_files(std::span<const pc::u8> image) {
   return files;
 }
 
-bool is_article_file(std::string_view name) {
-  for (int i = 0; i < layout::kArticles; ++i)
-    if (name == file_name(i)) return true;
-  return false;
-}
-
 std::vector<ShownArticle> shown_articles(std::span<const pc::u8> image) {
   // The formatter reads the article at a paragraph and fills the line buffer that follows the
   // image of the data segment it is given; the article goes after that buffer.
@@ -121,20 +116,38 @@ const std::vector<ShownArticle>& shown_articles() {
   return articles;
 }
 
+bool is_article_file(std::string_view name) {
+  for (int i = 0; i < layout::kArticles; ++i)
+    if (name == file_name(i)) return true;
+  return false;
+}
+
 int export_articles(const std::string& dir, bool force, std::FILE* out, std::FILE* err) {
   auto fail = [&](const std::string& what) {
     std::fprintf(err, "zurg: %s\n", what.c_str());
     return 1;
   };
   auto shown = [&](const std::string& name) { return hostio::quoted(dir + "/" + name); };
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
-    return fail("cannot make the folder " + hostio::quoted(dir) + ": " + error_text(errno));
+  const bool made = ::mkdir(dir.c_str(), 0777) == 0;
+  if (!made && errno != EEXIST) return fail("cannot make the folder " + hostio::quoted(dir) + ": " + error_text(errno));
+  const std::string trimmed = dir.substr(0, dir.find_last_not_of('/') + 1);
+  const size_t slash = trimmed.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash);
+  if (made) {
+    // DIR's own entry reaches the disk too, or a power cut could lose the folder with the files.
+    const int parent_fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent_fd >= 0) {
+      hostio::sync_folder(parent_fd);
+      ::close(parent_fd);
+    }
+  }
   const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return fail("cannot open the folder " + hostio::quoted(dir) + ": " + error_text(errno));
   const auto files = exported_files(zurg::reader_executable().image);
-  // Every name is looked at before anything is written, so that a refusal leaves the folder as
-  // it was. The writes themselves go through the host writer (a fresh temporary given the name),
-  // which refuses again whatever has taken a name meanwhile.
+  // All or nothing: every name is looked at first, then every file is written whole with no name
+  // in the folder yet, and only then do they take their names. A failure before that leaves DIR
+  // as it was (and removes DIR when this run made it); one while naming removes the names this
+  // run added.
   int status = 0;
   for (const auto& f : files) {
     if (const auto kind = hostio::not_regular(dir_fd, f.name)) {
@@ -147,13 +160,26 @@ int export_articles(const std::string& dir, bool force, std::FILE* out, std::FIL
       break;
     }
   }
+  std::vector<hostio::NewFile> written(files.size());
   for (size_t i = 0; i < files.size() && status == 0; ++i) {
-    int e = 0;
-    if (!hostio::write_file_at(dir_fd, files[i].name, files[i].bytes, e,
-                               force ? hostio::Existing::replace : hostio::Existing::keep))
-      status = fail("cannot write " + shown(files[i].name) + ": " + error_text(e));
+    if (!written[i].make(dir_fd) || !written[i].write_flushed(files[i].bytes))
+      status = fail("cannot write " + shown(files[i].name) + ": " + error_text(errno) + ": nothing written");
   }
+  std::vector<std::string> added;
+  for (size_t i = 0; i < files.size() && status == 0; ++i) {
+    struct stat st {};
+    const bool there = ::fstatat(dir_fd, files[i].name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!written[i].name_as(files[i].name, force ? hostio::Existing::replace : hostio::Existing::keep)) {
+      status = fail("cannot write " + shown(files[i].name) + ": " + error_text(errno));
+      for (const auto& n : added) ::unlinkat(dir_fd, n.c_str(), 0);
+      hostio::sync_folder(dir_fd);
+    } else if (!there) {
+      added.push_back(files[i].name);
+    }
+  }
+  written.clear();
   ::close(dir_fd);
+  if (status != 0 && made) ::rmdir(dir.c_str());
   if (status == 0) std::fprintf(out, "zurg: the ten articles and index.txt are in %s\n", hostio::quoted(dir).c_str());
   return status;
 }

@@ -17,11 +17,13 @@ Guide::Guide(Options o) : prompt_(search_), open_(o.open), folder_(std::move(o.s
 
 std::vector<pc::KeyToken> Guide::frame(const pc::Frame& f) {
   // With nothing on the way, a frame that changed no pixels (the pulse alone) shows the same place.
-  if (!nav_.busy() && !open_ && !f.pixels_changed && !f.mode_changed && nav_.seen().kind != Place::Kind::none) return {};
+  if (!nav_.busy() && !open_ && !f.pixels_changed && !f.mode_changed && nav_.seen().kind != Place::Kind::none)
+    return {};
   auto s = nav_.step(frontend::read_view(f));
   prompt_.after_step(s, overlay_);
   if (s.arrived && asked_what_) {
-    arrival_ = Arrival{asked_what_, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked_at_).count()};
+    arrival_ = Arrival{asked_what_,
+                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked_at_).count()};
     asked_what_ = nullptr;
   }
   if (s.place.kind == Place::Kind::article) {
@@ -74,8 +76,7 @@ bool Guide::key(pc::KeyToken k, const std::string& text) {
     else if ((name == "Enter" || name == "KpEnter") && k.mod == pc::Mod::none) {
       prompt_.enter(nav_, overlay_);
       if (nav_.busy()) asked("search");
-    }
-    else if (name == "Backspace") prompt_.backspace(overlay_);
+    } else if (name == "Backspace") prompt_.backspace(overlay_);
     else if (!text.empty() && k.mod != pc::Mod::ctrl && k.mod != pc::Mod::alt) prompt_.type(text, overlay_);
     return false;
   }

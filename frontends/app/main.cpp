@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,9 +33,10 @@ constexpr const char* kOptionsUsage =
     "                       Down Left Right Home End PgUp PgDn Ins Del Tab Space Backspace a-z\n"
     "                       0-9 Kp0-Kp9, optionally Shift+, Ctrl+ or Alt+), wait:MS, shot:FILE.png,\n"
     "                       state:FILE.json, click:ROW,COL (a click on that cell, 0-29 and\n"
-    "                       0-79) and wheel:N (N notches of the wheel, positive towards the end)\n"
-    "  --keys-file FILE     the same tokens from a regular file of at most 4 MiB; lines\n"
-    "                       whose first non-blank character is # are comments\n"
+    "                       0-79) and wheel:N (N notches of the wheel, positive towards the end);\n"
+    "                       a # after white space starts a comment to the end of the line; the\n"
+    "                       waits come to an hour of machine time at most\n"
+    "  --keys-file FILE     the same tokens from a regular file of at most 4 MiB\n"
     "  --state FILE         write the machine state as JSON at the very end\n"
     "\n"
     "the articles as text:\n"
@@ -73,7 +75,8 @@ constexpr const char* kOptionsUsage =
     "--window) and two frontends named are usage errors.\n"
     "\n"
     "exit status: the program's exit code (0), 0 when a script runs out first, 1 when a\n"
-    "frontend cannot start, 2 for a usage error, 130 and 143 when SIGINT and SIGTERM end it.\n";
+    "frontend cannot start or memory runs out, 2 for a usage error, 130 and 143 when SIGINT and\n"
+    "SIGTERM end it.\n";
 
 // The usage text: its head and the frontends' lines come from the table of frontends.
 std::string usage() {
@@ -164,9 +167,7 @@ bool goes_with(const OptionInfo& o, const kit::Frontend& f) {
   return o.scope == Scope::all || (o.scope == Scope::frontends && (named_frontend(o.id) == &f || f.takes(o.name)));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int launch(int argc, char** argv) {
   hostio::ignore_file_size_signal();
   kit::Settings s;
   const kit::Frontend* fe = nullptr;  // the frontend named, if any
@@ -210,13 +211,10 @@ int main(int argc, char** argv) {
       }
       switch (o) {
         case kKeys:
-          if (have_keys) throw Usage("--keys and --keys-file given more than once");
-          s.keys_text = v;
-          have_keys = true;
-          break;
         case kKeysFile:
-          if (have_keys) throw Usage("--keys and --keys-file given more than once");
-          s.keys_file = v;
+          if (have_keys) throw Usage("two key scripts given: one --keys or one --keys-file");
+          if (o == kKeys) s.keys_text = v;
+          else s.keys_file = v;
           have_keys = true;
           break;
         case kState:
@@ -312,4 +310,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   return fe->run(s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Out of memory anywhere (a huge script, a tight ulimit): one line and status 1, after the
+  // frontend has put the terminal or the window back on the way out.
+  try {
+    return launch(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("zurg: out of memory\n", stderr);
+    return 1;
+  }
 }

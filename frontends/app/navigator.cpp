@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "frontends/app/search.h"
 #include "frontends/common/cp437.h"
 #include "program/layout.h"
 
@@ -31,12 +32,6 @@ const std::vector<pc::KeyToken>& route_keys() {
 
 bool is(pc::KeyToken k, std::string_view name) { return k.mod == pc::Mod::none && k.key && k.key->name == name; }
 
-std::string screen_line(const std::string& bytes) {
-  std::string s = frontend::cp437_to_utf8(bytes);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
 }  // namespace
 
 std::optional<Target> parse_target(std::string_view text) {
@@ -52,12 +47,43 @@ std::optional<Target> parse_target(std::string_view text) {
   return t;
 }
 
-Navigator::Navigator(const std::vector<ShownArticle>& articles) {
+Navigator::Navigator(const std::vector<ShownArticle>& articles, std::span<const pc::u8> font) {
+  constexpr size_t kGlyph = 16;
+  for (size_t c = 0; c < 256; ++c) {
+    same_look_[c] = static_cast<pc::u8>(c);
+    if (font.size() < 256 * kGlyph) continue;
+    for (size_t o = 0; o < c; ++o) {
+      bool same = true, reverse = true;
+      for (size_t y = 0; y < kGlyph; ++y) {
+        same = same && font[c * kGlyph + y] == font[o * kGlyph + y];
+        reverse = reverse && font[c * kGlyph + y] == static_cast<pc::u8>(~font[o * kGlyph + y]);
+      }
+      if (same || reverse) {
+        same_look_[c] = same_look_[o];
+        break;
+      }
+    }
+  }
   for (const auto& a : articles) {
-    Article m{a.title, a.byline, {}};
-    for (const auto& line : a.lines) m.lines.push_back(screen_line(line));
+    Article m{seen_as_utf8(a.title), seen_as_utf8(a.byline), {}};
+    for (const auto& line : a.lines) m.lines.push_back(seen_as(line));
     articles_.push_back(std::move(m));
   }
+}
+
+std::string Navigator::seen_as(const std::string& cp437) const {
+  std::string s;
+  for (const char b : cp437) s += static_cast<char>(same_look_[static_cast<pc::u8>(b)]);
+  const char blank = static_cast<char>(same_look_[' ']);
+  s.erase(s.find_last_not_of(blank) + 1);
+  return s;
+}
+
+std::string Navigator::seen_as_utf8(const std::string& utf8) const {
+  std::string bytes;
+  for (const char32_t c : decode_utf8(utf8).value_or(U""))
+    bytes += static_cast<char>(frontend::cp437_byte(c).value_or(0xFF));
+  return seen_as(bytes);
 }
 
 int Navigator::last_top(int article) const {
@@ -74,16 +100,18 @@ Place Navigator::where(const frontend::ReaderView& v, const Place& near) const {
     return p;
   }
   if (v.kind != Kind::article) return p;
+  std::array<std::string, layout::kWindowLines> shown;
+  for (size_t r = 0; r < shown.size(); ++r) shown[r] = seen_as_utf8(v.lines[r]);
   for (size_t a = 0; a < articles_.size(); ++a) {
     const Article& m = articles_[a];
-    if (m.title != v.title || m.byline != v.byline) continue;
+    if (m.title != seen_as_utf8(v.title) || m.byline != seen_as_utf8(v.byline)) continue;
     const int last = last_top(static_cast<int>(a));
     int best = -1;
     for (int t = 0; t <= last; ++t) {
       bool all = true;
       for (int r = 0; r < kPage && all; ++r) {
         const size_t n = static_cast<size_t>(t + r);
-        all = (n < m.lines.size() ? m.lines[n] : std::string()) == v.lines[static_cast<size_t>(r)];
+        all = (n < m.lines.size() ? m.lines[n] : std::string()) == shown[static_cast<size_t>(r)];
       }
       if (!all) continue;
       const bool nearer = near.kind == Place::Kind::article && static_cast<size_t>(near.article) == a &&
@@ -167,9 +195,7 @@ std::vector<pc::KeyToken> Navigator::route(const Place& from, const Place& to) c
   return out;
 }
 
-void Navigator::go(const Place& to) {
-  goal_ = to;
-}
+void Navigator::go(const Place& to) { goal_ = to; }
 
 void Navigator::scroll(int lines) {
   Place p = goal_ ? *goal_ : in_flight_ ? expected_ : seen_;

@@ -13,7 +13,10 @@
 // (clamped to 0-9) and Enter opens it at line 0.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,7 +51,9 @@ class Navigator {
   // The keyboard buffer of the BIOS holds 15 keys.
   static constexpr int kBufferKeys = 15;
 
-  explicit Navigator(const std::vector<ShownArticle>& articles = shown_articles());
+  // `font`: the character set the screen is read with (256 glyphs of 16 rows).
+  explicit Navigator(const std::vector<ShownArticle>& articles = shown_articles(),
+                     std::span<const pc::u8> font = reader_font());
 
   // Where the screen shows the reader (Kind::none while it shows neither the menu nor a whole
   // window of an article). Of two window positions that show the same 20 lines, the one nearer
@@ -92,9 +97,16 @@ class Navigator {
   // before the navigator takes it as it is and plans again (keys lost to a full buffer).
   static constexpr int kStallFrames = 30;
 
+  // Text compared as the screen can tell it apart: each character as the first of those whose
+  // glyph is its own or its own in reverse (a full block reads as a blank of another colour), the
+  // blanks at the end left off.
+  std::string seen_as(const std::string& cp437) const;
+  std::string seen_as_utf8(const std::string& utf8) const;
+  std::array<pc::u8, 256> same_look_{};
+
   struct Article {
     std::string title, byline;
-    std::vector<std::string> lines;  // UTF-8, as the screen text reads them
+    std::vector<std::string> lines;  // as seen_as() gives them
   };
   std::vector<Article> articles_;
   std::optional<Place> goal_;

@@ -19,8 +19,8 @@ std::optional<pc::KeyToken> key_word(std::string w) {
     const char* word;
     const char* key;
   };
-  static constexpr Word kWords[] = {{"esc", "Esc"},   {"escape", "Esc"}, {"enter", "Enter"}, {"return", "Enter"},
-                                    {"f1", "F1"},     {"up", "Up"},      {"down", "Down"},   {"cursor", "PgDn"}};
+  static constexpr Word kWords[] = {{"esc", "Esc"}, {"escape", "Esc"}, {"enter", "Enter"}, {"return", "Enter"},
+                                    {"f1", "F1"},   {"up", "Up"},      {"down", "Down"},   {"cursor", "PgDn"}};
   for (const auto& k : kWords)
     if (w == k.word) return pc::KeyToken{pc::find_key(k.key), pc::Mod::none};
   return std::nullopt;
@@ -41,10 +41,11 @@ std::optional<pc::KeyToken> PointerMapping::hint_key(const pc::Frame& f, int row
     return std::nullopt;  // between phrases, or beside the text
   // The phrase: the run of text around `col` with no two spaces in a row.
   int from = col, to = col;
-  while (from > 0 && !(text[static_cast<size_t>(from - 1)] == ' ' && (from < 2 || text[static_cast<size_t>(from - 2)] == ' ')))
+  while (from > 0 &&
+         !(text[static_cast<size_t>(from - 1)] == ' ' && (from < 2 || text[static_cast<size_t>(from - 2)] == ' ')))
     --from;
-  while (to + 1 < pc::Frame::kCols &&
-         !(text[static_cast<size_t>(to + 1)] == ' ' && (to + 2 >= pc::Frame::kCols || text[static_cast<size_t>(to + 2)] == ' ')))
+  while (to + 1 < pc::Frame::kCols && !(text[static_cast<size_t>(to + 1)] == ' ' &&
+                                        (to + 2 >= pc::Frame::kCols || text[static_cast<size_t>(to + 2)] == ' ')))
     ++to;
   struct Named {
     int start;
@@ -132,9 +133,7 @@ std::optional<pc::KeyToken> PointerMapping::feed(const PointerEvent& e, const pc
       track(e);
       drag(e, f, nav);
       return std::nullopt;
-    case K::cancel:
-      down_ = false;
-      return std::nullopt;
+    case K::cancel: down_ = false; return std::nullopt;
     case K::release: {
       if (!down_) return std::nullopt;
       track(e);

@@ -41,8 +41,8 @@ class PointerMapping {
  private:
   enum class Axis { undecided, vertical, horizontal };
   static constexpr double kCellH = pc::Frame::kCellH;
-  static constexpr double kSwipePx = 64;         // a tenth of the screen's width
-  static constexpr double kFlingPxPerMs = 0.8;   // at release, over the last kFlingWindowMs
+  static constexpr double kSwipePx = 64;        // a tenth of the screen's width
+  static constexpr double kFlingPxPerMs = 0.8;  // at release, over the last kFlingWindowMs
   static constexpr double kFlingWindowMs = 100;
 
   std::optional<pc::KeyToken> tap(double x, double y, const pc::Frame& f, Navigator& nav);

@@ -8,7 +8,7 @@ namespace launcher {
 
 char32_t fold_case(char32_t c) {
   if (c >= U'A' && c <= U'Z') return c + 0x20;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;    // Latin-1 capitals, not the x sign
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;     // Latin-1 capitals, not the x sign
   if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;  // Greek capitals
   if (c == 0x178) return 0xFF;                                  // Y with diaeresis
   return c;
@@ -43,9 +43,7 @@ Search::Search(const std::vector<ShownArticle>& articles) {
   }
 }
 
-Match Search::from(const Place& p) {
-  return {p.article, p.kind == Place::Kind::article ? p.top : 0, -1, 0};
-}
+Match Search::from(const Place& p) { return {p.article, p.kind == Place::Kind::article ? p.top : 0, -1, 0}; }
 
 Place Search::place_of(const Match& m, const Navigator& nav) const {
   return nav.resolve(Target{m.article, m.line + 1});

@@ -16,7 +16,7 @@
 namespace launcher {
 
 struct Match {
-  int article = 0, line = 0;  // line: 0-based, of the article as laid out
+  int article = 0, line = 0;   // line: 0-based, of the article as laid out
   int column = 0, length = 0;  // the cells matched on that line
   bool operator==(const Match&) const = default;
 };

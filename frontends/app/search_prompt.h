@@ -49,8 +49,8 @@ class SearchPrompt {
   const Search& search_;
   bool open_ = false;
   std::string query_;
-  std::string status_;  // "not found", or the title and line found: after the last Enter
-  std::optional<Match> last_;    // the last match found
+  std::string status_;            // "not found", or the title and line found: after the last Enter
+  std::optional<Match> last_;     // the last match found
   std::optional<Place> landing_;  // the place that shows it
   bool pending_ = false;          // the navigator is on its way to landing_
 };

@@ -79,7 +79,8 @@ std::vector<std::u32string> cells_of(const Box& b, int cols) {
   for (const auto& l : b.lines) {
     std::u32string row(static_cast<size_t>(cols), U' ');
     const std::u32string text = characters(l);
-    for (size_t i = 0; i < text.size() && static_cast<int>(i) + margin < cols; ++i) row[i + static_cast<size_t>(margin)] = text[i];
+    for (size_t i = 0; i < text.size() && static_cast<int>(i) + margin < cols; ++i)
+      row[i + static_cast<size_t>(margin)] = text[i];
     out.push_back(std::move(row));
   }
   return out;
@@ -132,7 +133,8 @@ const pc::Frame& Composer::compose(const pc::Frame& f, const Overlay& o) {
   for (size_t i = 0; i < cells; ++i) {
     // What the overlay covers is sent again when the overlay changed or the picture under it did;
     // what it no longer covers, once, from the machine's picture.
-    if ((covered_[i] || was_covered_[i]) && (covered_[i] != was_covered_[i] || o.version() != version_)) changed_[i] = 1;
+    if ((covered_[i] || was_covered_[i]) && (covered_[i] != was_covered_[i] || o.version() != version_))
+      changed_[i] = 1;
     any |= changed_[i] != 0;
   }
   out_.changed = changed_.data();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <vector>
 
 namespace kit {
@@ -95,6 +96,9 @@ RealtimeHost::Ending RealtimeHost::session(const std::function<Ending()>& body) 
   try {
     enter();
     e = body();
+  } catch (const std::bad_alloc&) {
+    e.status = 1;
+    e.error = "out of memory";
   } catch (const std::exception& x) {
     e.status = 1;
     e.error = x.what();

@@ -1,5 +1,6 @@
 #include "frontends/headless/headless.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <optional>
@@ -24,51 +25,184 @@ std::optional<int> whole(std::string_view text, int min, int max) {
   return v;
 }
 
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool same_letters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The edits (a letter put in, left out or changed, two beside each other swapped) that make `a`
+// into `b`, whatever the letters' case; stops counting past `limit`.
+size_t edits(std::string_view a, std::string_view b, size_t limit) {
+  if (a.size() > b.size() + limit || b.size() > a.size() + limit) return limit + 1;
+  std::vector<size_t> before(b.size() + 1), above(b.size() + 1), row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    before.swap(above);
+    above.swap(row);
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const bool same = lower(a[i - 1]) == lower(b[j - 1]);
+      row[j] = std::min({above[j] + 1, row[j - 1] + 1, above[j - 1] + (same ? 0 : 1)});
+      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+        row[j] = std::min(row[j], before[j - 2] + 1);
+    }
+  }
+  return row[b.size()];
+}
+
+// Names other programs give the script's keys and modifiers.
+constexpr std::pair<std::string_view, std::string_view> kOtherNames[] = {
+    {"Return", "Enter"},       {"Escape", "Esc"},      {"KpReturn", "KpEnter"},
+    {"PageUp", "PgUp"},        {"Page_Up", "PgUp"},    {"Prior", "PgUp"},
+    {"PageDown", "PgDn"},      {"Page_Down", "PgDn"},  {"PgDown", "PgDn"},  {"Next", "PgDn"},
+    {"Insert", "Ins"},         {"Delete", "Del"},      {"BackSpace", "Backspace"},
+    {"Spacebar", "Space"},     {"Control", "Ctrl"},    {"Ctl", "Ctrl"},
+};
+
+bool host_key(std::string_view name) { return name == "F11" || name == "F12" || name == "KpDot"; }
+
+// A key token's key, after its modifier.
+std::string_view key_name(std::string_view tok) {
+  const size_t plus = tok.rfind('+');
+  return plus == std::string_view::npos ? tok : tok.substr(plus + 1);
+}
+
+// The script's key names nearest to `name`: the same letters in another case, another program's
+// name for it, else those fewest edits away (one edit in four letters at most).
+std::vector<std::string> nearest_names(std::string_view name) {
+  std::vector<std::string> names;
+  for (const auto& k : pc::key_table())
+    if (!host_key(k.name)) names.emplace_back(k.name);
+  for (const auto& [other, ours] : kOtherNames)
+    if (same_letters(name, other)) return {std::string(ours)};
+  std::vector<std::string> out;
+  for (const auto& n : names)
+    if (same_letters(name, n)) out.push_back(n);
+  // A capital letter is its small letter with Shift.
+  if (name.size() == 1 && std::isupper(static_cast<unsigned char>(name[0]))) out.push_back("Shift+" + std::string(1, lower(name[0])));
+  if (!out.empty()) return out;
+  const size_t limit = std::max<size_t>(1, name.size() / 4);
+  size_t best = limit + 1;
+  for (const auto& n : names) {
+    const size_t d = edits(name, n, limit);
+    if (d < best) out.clear(), best = d;
+    if (d == best && d <= limit) out.push_back(n);
+  }
+  if (out.size() > 3) out.clear();  // too many alike to be a hint
+  return out;
+}
+
+// How the help writes what follows wait:, shot:, state:, click: and wheel:.
+std::string placeholder(std::string_view word) {
+  return word == "wait" ? ":MS" : word == "shot" ? ":FILE.png" : word == "click" ? ":ROW,COL" : word == "wheel" ? ":N" : ":FILE.json";
+}
+
+// What an unknown token may have meant, as "; did you mean X or Y?", or nothing.
+std::string hint(std::string_view tok) {
+  std::vector<std::string> could;
+  const size_t colon = tok.find(':');
+  if (colon != std::string_view::npos) {
+    // wait:, shot:, state:, click: or wheel: misspelt. What follows the colon is said again only when it is
+    // short and plain, so that the hint can neither flood the terminal nor steer it.
+    const std::string_view rest = tok.substr(colon);
+    const bool plain = rest.size() <= 32 && std::all_of(rest.begin(), rest.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    for (const std::string_view word : {"wait", "shot", "state", "click", "wheel"})
+      if (edits(tok.substr(0, colon), word, 1) <= 1) could.push_back(std::string(word) + (plain ? std::string(rest) : placeholder(word)));
+  } else {
+    const std::string_view key = key_name(tok);
+    std::string mod;
+    if (key.size() < tok.size()) {
+      if (key.empty()) return {};
+      const std::string_view m = tok.substr(0, tok.size() - key.size() - 1);
+      for (const std::string_view ours : {"Shift", "Ctrl", "Alt"})
+        if (same_letters(m, ours) || edits(m, ours, 1) <= 1) mod = std::string(ours) + "+";
+      for (const auto& [other, ours] : kOtherNames)
+        if (same_letters(m, other)) mod = std::string(ours) + "+";
+      if (mod.empty()) return {};
+    }
+    for (const auto& n : nearest_names(key))
+      if (mod.empty() || n.rfind("Shift+", 0) != 0) could.push_back(mod + n);
+    for (const std::string_view word : {"wait", "shot", "state", "click", "wheel"})
+      if (same_letters(tok, word)) could.push_back(std::string(word) + placeholder(word));
+  }
+  if (could.empty()) return {};
+  std::string out = "; did you mean ";
+  for (size_t i = 0; i < could.size(); ++i) out += (i == 0 ? "" : i + 1 == could.size() ? " or " : ", ") + could[i];
+  return out + "?";
+}
+
+// A screenshot's name ends in .png, whatever its case; /dev/null, where a run that wants no file
+// sends it, is the one name without.
+bool is_png_name(std::string_view path) {
+  return path == "/dev/null" || (path.size() > 4 && same_letters(path.substr(path.size() - 4), ".png"));
+}
+
 }  // namespace
 
-std::vector<Token> parse_script(const std::string& text) {
+std::vector<Token> parse_script(const std::string& text, const std::string& file) {
   std::vector<Token> out;
   size_t i = 0;
+  // In a keys file, the line and column where the token starts.
+  auto fail = [&](size_t at, const std::string& what) {
+    if (file.empty()) throw ScriptError(what);
+    const size_t line_start = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+    const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+    throw ScriptError("keys file " + hostio::quoted(file) + ", line " + std::to_string(line) + ", column " +
+                      std::to_string(at - line_start + 1) + ": " + what);
+  };
   while (i < text.size()) {
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     if (i >= text.size()) break;
+    if (text[i] == '#') {  // a comment, to the end of the line
+      i = text.find('\n', i);
+      if (i == std::string::npos) break;
+      continue;
+    }
     size_t j = i;
     while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j]))) ++j;
     const std::string tok = text.substr(i, j - i);
+    const size_t at = i;
     i = j;
     auto with_prefix = [&](const char* p) { return tok.rfind(p, 0) == 0; };
     if (with_prefix("wait:")) {
       const std::string v = tok.substr(5);
       unsigned long long ms = 0;
       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
-      if (v.empty() || ec != std::errc{} || end != v.data() + v.size() || ms > 86'400'000ull * 365)
-        throw UsageError("bad wait token " + hostio::quoted(tok) + ": expected wait:MS with MS a whole number of milliseconds");
+      if (!v.empty() && end == v.data() + v.size() && (ec == std::errc::result_out_of_range || ms > kMaxWaitMs))
+        fail(at, "bad wait token " + hostio::quoted(tok) + ": too large, the longest wait is " +
+                     std::to_string(kMaxWaitMs) + " ms (an hour of machine time)");
+      if (v.empty() || ec != std::errc{} || end != v.data() + v.size())
+        fail(at, "bad wait token " + hostio::quoted(tok) + ": expected wait:MS with MS a whole number of milliseconds");
       out.push_back({Token::Kind::wait, {nullptr, pc::Mod::none}, pc::ms_to_ticks(ms), {}});
     } else if (with_prefix("click:")) {
       const std::string v = tok.substr(6);
       const auto comma = v.find(',');
       const auto row = whole(std::string_view(v).substr(0, comma), 0, 29);
       const auto col = comma == std::string::npos ? std::nullopt : whole(std::string_view(v).substr(comma + 1), 0, 79);
-      if (!row || !col) throw UsageError("bad click token " + hostio::quoted(tok) + ": expected click:ROW,COL with ROW 0-29 and COL 0-79");
+      if (!row || !col) fail(at, "bad click token " + hostio::quoted(tok) + ": expected click:ROW,COL with ROW 0-29 and COL 0-79");
       Token t{Token::Kind::click, {nullptr, pc::Mod::none}, 0, {}};
       t.row = *row;
       t.col = *col;
       out.push_back(t);
     } else if (with_prefix("wheel:")) {
       const auto n = whole(std::string_view(tok).substr(6), -100, 100);
-      if (!n || *n == 0) throw UsageError("bad wheel token " + hostio::quoted(tok) + ": expected wheel:N with N from -100 to 100, not 0");
+      if (!n || *n == 0) fail(at, "bad wheel token " + hostio::quoted(tok) + ": expected wheel:N with N from -100 to 100, not 0");
       Token t{Token::Kind::wheel, {nullptr, pc::Mod::none}, 0, {}};
       t.notches = *n;
       out.push_back(t);
     } else if (with_prefix("shot:") || with_prefix("state:")) {
       const bool shot = with_prefix("shot:");
       const std::string path = tok.substr(shot ? 5 : 6);
-      if (path.empty()) throw UsageError(hostio::quoted(tok) + " names no file");
+      if (path.empty()) fail(at, hostio::quoted(tok) + " names no file");
+      if (shot && !is_png_name(path)) fail(at, hostio::quoted(tok) + ": a screenshot is a PNG, its name ends in .png");
       out.push_back({shot ? Token::Kind::shot : Token::Kind::state, {nullptr, pc::Mod::none}, 0, path});
     } else if (auto key = pc::parse_key_token(tok)) {
       out.push_back({Token::Kind::key, *key, 0, {}});
+    } else if (const pc::KeyDef* k = pc::find_key(key_name(tok)); k && host_key(k->name)) {
+      fail(at, hostio::quoted(tok) + " in the key script: F11, F12 and KpDot are the frontends' own keys, never the program's");
     } else {
-      throw UsageError("unknown token " + hostio::quoted(tok) + " in the key script");
+      fail(at, "unknown token " + hostio::quoted(tok) + " in the key script" + hint(tok));
     }
   }
   return out;
@@ -185,8 +319,14 @@ class ScriptHost : public pc::Host {
 }  // namespace
 
 int run(const Options& options, std::FILE* out) {
-  for (const auto& t : options.script)
+  pc::Ticks waits = 0;
+  for (const auto& t : options.script) {
     if (t.kind == Token::Kind::shot || t.kind == Token::Kind::state) check_writable(t.path);
+    waits += t.ticks;
+  }
+  if (waits > pc::ms_to_ticks(kMaxWaitMs))
+    throw UsageError("the key script's waits come to more than " + std::to_string(kMaxWaitMs) +
+                     " ms, the hour of machine time a run may take");
   if (options.state_file) check_writable(*options.state_file);
 
   ScriptHost host(options.script, out);
@@ -212,10 +352,13 @@ int run(const Options& options, std::FILE* out) {
 int run_launched(const kit::Settings& s) {
   try {
     Options o;
-    o.script = parse_script(s.keys_file ? launcher::read_keys_file(*s.keys_file) : s.keys_text);
+    o.script = parse_script(s.keys_file ? launcher::read_keys_file(*s.keys_file) : s.keys_text, s.keys_file.value_or(""));
     o.state_file = s.state_file;
     o.config = s.config;
     return run(o, stdout);
+  } catch (const ScriptError& e) {
+    std::fprintf(stderr, "zurg: %s (see zurg --help)\n", e.what());
+    return 2;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "zurg: %s\n", e.what());
     return 2;

@@ -29,7 +29,20 @@ struct Token {
   int notches = 0;       // wheel: positive towards the end of the text
 };
 
-std::vector<Token> parse_script(const std::string& text);
+// The longest a run's waits may take in all, in machine time: plenty for any script, and a bound
+// on the host's time that a script can ask for. One wait past it is "too large".
+inline constexpr unsigned long long kMaxWaitMs = 3'600'000;
+
+// A key script that does not parse: the message names the token, says what it may have meant,
+// and for a keys file where it is.
+struct ScriptError : UsageError {
+  using UsageError::UsageError;
+};
+
+// The tokens of a script: separated by white space, a '#' that starts one starting a comment to
+// the end of its line. `file` names the keys file the text came from, for the line and column in
+// messages; empty for a script given on the command line.
+std::vector<Token> parse_script(const std::string& text, const std::string& file = {});
 
 struct Options {
   std::vector<Token> script;

@@ -251,10 +251,12 @@ void InputParser::parse(bool flush) {
       continue;
     }
     if (b >= 0x80) {  // UTF-8: characters beyond ASCII have no key here, only their text
+      // A character is its lead byte and the continuation bytes it announces, no more; a stray
+      // continuation byte is one of its own, and dropped.
       const size_t start = i;
-      ++i;
-      while (i < buf_.size() && (static_cast<unsigned char>(buf_[i]) & 0xC0) == 0x80) ++i;
       const size_t want = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      ++i;
+      while (i < buf_.size() && i - start < want && (static_cast<unsigned char>(buf_[i]) & 0xC0) == 0x80) ++i;
       if (i - start < want && i == buf_.size() && !flush) {
         i = start;  // the rest of the character is still to come
         break;

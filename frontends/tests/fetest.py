@@ -92,12 +92,14 @@ def read_png(path):
     return Image(width, height, bytes(out))
 
 
+LOGO = (101, 24, 237, 74)  # x0, y0, x1, y1 of the logo on the graphics screen
 # The scroller's cells (row 2, columns 51-66) pulse and move with time: left out of comparisons.
 SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)
 
 
-def mismatches(shot, ref):
-    """Pixels of the reference (640x480) that the window does not show, away from the scroller."""
+def mismatches(shot, ref, pulsing=frozenset()):
+    """Pixels of the reference (640x480) that a window's shot does not show, away from the scroller
+    and the `pulsing` pixels (see pulsing_pixels())."""
     s = min(shot.width // 640, shot.height // 480)
     check(s >= 1, f"the window is {shot.width}x{shot.height}, smaller than the picture")
     vx, vy = (shot.width - 640 * s) // 2, (shot.height - 480 * s) // 2
@@ -112,9 +114,30 @@ def mismatches(shot, ref):
             continue
         for x in range(640):
             if got[x * 3:x * 3 + 3] != want[x * 3:x * 3 + 3] and not (
-                    SCROLLER[0] <= x < SCROLLER[2] and SCROLLER[1] <= y < SCROLLER[3]):
+                    SCROLLER[0] <= x < SCROLLER[2] and SCROLLER[1] <= y < SCROLLER[3] or (x, y) in pulsing):
                 bad += 1
     return bad
+
+
+def pulsing_pixels(zurg, tmp):
+    """The pixels outside the scroller that the colour pulse changes (the logo's glints, drawn in
+    the pulsing colour), as a set of (x, y): what differs between three headless shots of the
+    menu taken at different moments of the pulse, away from the scroller's row 2, columns 51-66.
+    They must lie in the logo."""
+    shots = [pathlib.Path(tmp) / f"pulse{i}.png" for i in range(3)]
+    r = subprocess.run([zurg, "--headless", "--keys", "wait:250 " + " ".join(f"wait:150 shot:{p}" for p in shots)],
+                       cwd=tmp, capture_output=True, timeout=120)
+    check(r.returncode == 0, f"headless run: status {r.returncode}: {r.stderr.decode(errors='replace')}")
+    first, out = read_png(shots[0]), set()
+    for p in shots[1:]:
+        other = read_png(p)
+        for i in range(0, len(first.rgb), 3):
+            if first.rgb[i:i + 3] != other.rgb[i:i + 3]:
+                x, y = (i // 3) % 640, (i // 3) // 640
+                if not (51 * 8 <= x < 67 * 8 and 32 <= y < 48):
+                    out.add((x, y))
+    check(all(LOGO[0] <= x < LOGO[2] and LOGO[1] <= y < LOGO[3] for x, y in out), "pixels outside the logo pulse")
+    return out
 
 
 def start_xvfb(tmp, screen="1280x1024x24"):

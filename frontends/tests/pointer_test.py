@@ -21,7 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fetest import check, mismatches, poll, read_png, read_ppm, run_main, start_xvfb  # noqa: E402
+from fetest import check, mismatches, poll, pulsing_pixels, read_png, read_ppm, run_main, start_xvfb  # noqa: E402
 from tmux_driver import Tmux  # noqa: E402
 
 MODE = sys.argv[1]
@@ -139,6 +139,11 @@ def test_terminal(tmp, ref_text, word, article):
 
 
 def test_window(tmp, ref_shots, word, article):
+    pulsing = pulsing_pixels(ZURG, tmp)
+
+    def mismatch(shot_now, ref):
+        return mismatches(shot_now, ref, pulsing)
+
     xvfb, display = start_xvfb(tmp)
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", ZURG_TRACE="1", XDG_STATE_HOME=str(tmp / "state"))
     env.pop("WAYLAND_DISPLAY", None)
@@ -169,11 +174,11 @@ def test_window(tmp, ref_shots, word, article):
 
     try:
         wid = start()
-        poll("the menu", lambda: mismatches(shot(wid), ref_shots["menu"]) < 640 * 480)
+        poll("the menu", lambda: mismatch(shot(wid), ref_shots["menu"]) < 640 * 480)
         subprocess.run([XHELPER, "focus", wid], env=env, check=True)
         at(wid, 11, 20)
         x("click", "1")
-        poll("article 3 after a click on the fourth entry", lambda: mismatches(shot(wid), ref_shots["open"]) == 0)
+        poll("article 3 after a click on the fourth entry", lambda: mismatch(shot(wid), ref_shots["open"]) == 0)
         x("click", "5")
         x("click", "5")
         at(wid, 20, 30)
@@ -183,13 +188,13 @@ def test_window(tmp, ref_shots, word, article):
             at(wid, row, 30)
         time.sleep(0.15)
         x("mouseup", "1")
-        poll("nine lines on after the wheel and the drag", lambda: mismatches(shot(wid), ref_shots["moved"]) == 0)
+        poll("nine lines on after the wheel and the drag", lambda: mismatch(shot(wid), ref_shots["moved"]) == 0)
         at(wid, 29, 60)
         x("click", "1")
         poll("the article saved by a click on f1", lambda: (tmp / "zurg02_3.txt").exists())
         at(wid, 28, 58)
         x("click", "1")
-        poll("the menu after a click on ESCape", lambda: mismatches(shot(wid), ref_shots["menu"]) == 0)
+        poll("the menu after a click on ESCape", lambda: mismatch(shot(wid), ref_shots["menu"]) == 0)
         place = tmp / "state" / "zurg" / "place"
         poll("the place kept", lambda: place.exists() and place.read_text() == "zurg place\narticle 3\nline 10\n")
 
@@ -219,7 +224,7 @@ def test_window(tmp, ref_shots, word, article):
 
         # --open: the article and line asked for.
         wid = start("--open", "3:10")
-        poll("--open 3:10 shows article 3 nine lines in", lambda: mismatches(shot(wid), ref_shots["moved"]) == 0)
+        poll("--open 3:10 shows article 3 nine lines in", lambda: mismatch(shot(wid), ref_shots["moved"]) == 0)
         subprocess.run([XHELPER, "close", wid], env=env, check=True)
         check(procs[1].wait(timeout=10) == 0, "the window did not end with status 0")
         print("window --open:", " / ".join(ln for ln in (tmp / "zurg.err").read_text().splitlines() if "link" in ln))

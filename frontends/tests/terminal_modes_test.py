@@ -8,6 +8,7 @@ import os
 import pathlib
 import re
 import shlex
+import shutil
 import sys
 import tempfile
 import time
@@ -138,6 +139,7 @@ def test():
         check(moving.exists() and moving.stat().st_size > 1000, "without --still the pulse wrote nothing")
     finally:
         tmux("kill-server", check=False)
+        shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ usage: terminal_test.py ZURG IMAGE_JSON"""
 import os
 import pathlib
 import shlex
+import shutil
 import signal
 import sys
 import tempfile
@@ -99,6 +100,7 @@ def test():
               "the terminal's settings were not restored after Ctrl+C")
     finally:
         tmux("kill-server", check=False)
+        shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/app/run_reader.h"
 #include "frontends/common/live.h"
 #include "frontends/terminal/cells.h"
 #include "frontends/terminal/input.h"
@@ -132,7 +133,7 @@ TEST(WindowView, FitsWholeMultiplesCentredAndKeepsTheProportion) {
 }
 
 // The icon from the logo the program draws: at the smallest sizes a letter that fills the
-// square, not the whole wordmark shrunk to a strip.
+// square in its proportions, not the whole wordmark shrunk to a strip.
 TEST(WindowIcon, ALetterFillingARoundedSquareAtEverySize) {
   test::Pc p;
   std::vector<pc::u8> indices;
@@ -144,36 +145,61 @@ TEST(WindowIcon, ALetterFillingARoundedSquareAtEverySize) {
   });
   p.run();
   ASSERT_EQ(indices.size(), 640u * 480u);
-  const pc::u32 ink = palette[5];  // the logo's colour
-  for (int size : {16, 24, 32, 48}) {
+  const auto dist = [](pc::u32 a, pc::u32 b) {
+    int d = 0;
+    for (int s = 0; s < 24; s += 8) d += std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF));
+    return d;
+  };
+  for (int size : {16, 24, 32, 48, 256}) {
     const std::vector<pc::u32> icon = window::logo_icon(indices.data(), palette, size);
     const auto at = [&](int x, int y) { return icon[static_cast<size_t>(y * size + x)]; };
     EXPECT_EQ(at(0, 0) >> 24, 0u) << size;  // rounded corners
     EXPECT_EQ(at(size / 2, 0) >> 24, 255u) << size;
     EXPECT_EQ(at(0, size / 2) >> 24, 255u) << size;
-    // Pixels nearer the logo's colour than the tile's (the dark middle): their extent.
-    const pc::u32 tile = at(size / 2, 1);
-    const auto dist = [](pc::u32 a, pc::u32 b) {
-      int d = 0;
-      for (int s = 0; s < 24; s += 8) d += std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF));
-      return d;
-    };
+    // The letter's pixels, well apart from the dark tile: their extent.
+    const pc::u32 tile = at(size / 2, 1) & 0xFFFFFF;
     int x0 = size, x1 = -1, y0 = size, y1 = -1, inked = 0;
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x) {
-        const pc::u32 c = at(x, y) & 0xFFFFFF;
-        if (dist(c, ink) >= dist(c, tile & 0xFFFFFF)) continue;
+        if (dist(at(x, y) & 0xFFFFFF, tile) < 96) continue;
         ++inked;
         x0 = std::min(x0, x);
         x1 = std::max(x1, x);
         y0 = std::min(y0, y);
         y1 = std::max(y1, y);
       }
-    EXPECT_GE(x1 - x0 + 1, size * 5 / 8) << size;
-    EXPECT_GE(y1 - y0 + 1, size * 5 / 8) << size;
+    EXPECT_GE(y1 - y0 + 1, size * 3 / 4) << size;
+    EXPECT_GE(x1 - x0 + 1, size / 2) << size;
     // A letter, not a filled block.
     EXPECT_GT(inked, size * size / 6) << size;
     EXPECT_LT(inked, size * size * 2 / 3) << size;
+  }
+}
+
+// The letter alone: the next one leans into the first one's box and their outlines touch, but
+// nothing of it shows, nor the glint in the pulsing colour 15 on the first one's outline.
+TEST(WindowIcon, ShowsTheFirstLetterAloneWithoutTheGlint) {
+  const launcher::Rect logo = launcher::reader_logo();
+  std::vector<pc::u8> indices(640u * 480u, 0);
+  const auto put = [&](int x, int y, pc::u8 c) { indices[static_cast<size_t>((logo.y + y) * 640 + logo.x + x)] = c; };
+  // Each letter painted in turn: its outline (colour 9) one pixel round a solid block.
+  const auto letter = [&](int x0, int y0, int x1, int y1, pc::u8 c) {
+    for (int y = y0 - 1; y <= y1 + 1; ++y)
+      for (int x = x0 - 1; x <= x1 + 1; ++x) put(x, y, x < x0 || x > x1 || y < y0 || y > y1 ? 9 : c);
+  };
+  letter(3, 3, 20, 40, 4);
+  letter(23, 12, 40, 40, 2);  // its outline at column 22 touches the first one's at 21
+  put(10, 2, 15);
+  std::array<pc::u32, 16> palette{};
+  palette[4] = 0xFF0000, palette[9] = 0x0000FF, palette[2] = 0x00FF00, palette[15] = 0x00FF00;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const std::vector<pc::u32> icon = window::logo_icon(indices.data(), palette, size);
+    bool red = false;
+    for (size_t i = 0; i < icon.size(); ++i) {
+      ASSERT_EQ((icon[i] >> 8) & 0xFF, 0u) << "green at " << i % size << "," << i / size << " of " << size;
+      red |= ((icon[i] >> 16) & 0xFF) > 0xC0;
+    }
+    EXPECT_TRUE(red) << size;
   }
 }
 #endif
@@ -244,6 +270,17 @@ TEST(TerminalKeys, TextTypedAndSgrMouseReports) {
   const std::vector<std::pair<K, std::string>> want_text = {{K::text, "/"}, {K::text, "\xc3\xa9"}, {K::key, " "},
                                                             {K::key, "A"},  {K::key, "b"},         {K::key, ""}};
   EXPECT_EQ(text, want_text) << "Alt+x types no text";
+  // A character is its lead byte and the bytes it announces, however the input is cut: the
+  // stray continuation byte after it is dropped.
+  for (const size_t cut : {1u, 2u}) {
+    const std::string bytes = "\xd9\x94\x94";
+    InputParser q;
+    q.feed(bytes.substr(0, cut), 0);
+    q.feed(bytes.substr(cut), 0);
+    const auto events = q.take();
+    ASSERT_EQ(events.size(), 1u) << cut;
+    EXPECT_EQ(events[0].text, "\xd9\x94") << cut;
+  }
 
   struct Mouse {
     int button, col, row;

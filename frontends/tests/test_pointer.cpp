@@ -118,16 +118,30 @@ TEST(Pointer, TheHelpAndHintRowsNameKeys) {
   // Row 23: "use the up and down arrows to choose an article to read" from column 8;
   // row 24: "ENTER to read the highlighted article or ESCape to exit".
   on_screen("", [&](const pc::Frame& f) {
-    for (const Case& c : {Case{23, 9, "Up"}, {23, 16, "Up"}, {23, 20, "Up"}, {23, 24, "Down"}, {23, 60, "Down"},
-                          {24, 8, "Enter"}, {24, 40, "Enter"}, {24, 50, "Esc"}, {24, 62, "Esc"}, {23, 2, nullptr},
+    for (const Case& c : {Case{23, 9, "Up"},
+                          {23, 16, "Up"},
+                          {23, 20, "Up"},
+                          {23, 24, "Down"},
+                          {23, 60, "Down"},
+                          {24, 8, "Enter"},
+                          {24, 40, "Enter"},
+                          {24, 50, "Esc"},
+                          {24, 62, "Esc"},
+                          {23, 2, nullptr},
                           {24, 70, nullptr}})
       check(c, f);
   });
   // Row 28: "ESCape to exit" at column 56; row 29: "cursor keys to move around" at 0 and "f1 to
   // save to disk" at 56.
   on_screen("Enter", [&](const pc::Frame& f) {
-    for (const Case& c : {Case{28, 56, "Esc"}, {28, 68, "Esc"}, {29, 3, "PgDn"}, {29, 20, "PgDn"}, {29, 57, "F1"},
-                          {29, 70, "F1"}, {29, 40, nullptr}, {28, 10, nullptr}})
+    for (const Case& c : {Case{28, 56, "Esc"},
+                          {28, 68, "Esc"},
+                          {29, 3, "PgDn"},
+                          {29, 20, "PgDn"},
+                          {29, 57, "F1"},
+                          {29, 70, "F1"},
+                          {29, 40, nullptr},
+                          {28, 10, nullptr}})
       check(c, f);
     Navigator nav;
     nav.step(frontend::read_view(f));

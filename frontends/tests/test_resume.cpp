@@ -113,9 +113,9 @@ TEST(Guide, OpensALinkKeepsThePlaceAndTakesThePromptsKeys) {
   pc.then([&](test::Pc&) { guide.text("/"); });  // opens the prompt: the machine sees nothing
   pc.then(press("a", "a"));
   pc.then([&](test::Pc&) { prompt_kept_esc = guide.prompt_open() && guide.overlay().find("search"); });
-  pc.then(press("Esc", ""));     // closes it
+  pc.then(press("Esc", ""));  // closes it
   pc.then([&](test::Pc& p) { prompt_kept_esc = prompt_kept_esc && !guide.prompt_open() && p.top_line() == 40; });
-  pc.then(press("Esc", ""));     // back to the menu: the place is kept
+  pc.then(press("Esc", ""));  // back to the menu: the place is kept
   pc.then(drive);
   pc.run();
   EXPECT_EQ(selected, 7);

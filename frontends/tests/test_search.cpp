@@ -33,17 +33,17 @@ TEST(Search, FindsAsShownThroughTheArticlesAndRoundAgain) {
     std::optional<Match> want;
   };
   const Case kCases[] = {
-      {"hello", {0, 0, -1, 0}, Match{0, 0, 0, 5}},   // the top line itself counts at first
-      {"HeLLo", {0, 0, 0, 5}, Match{0, 2, 2, 5}},    // the next, either case
-      {"hello", {0, 2, 2, 5}, Match{0, 0, 0, 5}},    // round again past the last article
+      {"hello", {0, 0, -1, 0}, Match{0, 0, 0, 5}},      // the top line itself counts at first
+      {"HeLLo", {0, 0, 0, 5}, Match{0, 2, 2, 5}},       // the next, either case
+      {"hello", {0, 2, 2, 5}, Match{0, 0, 0, 5}},       // round again past the last article
       {"caf\u00e9", {1, 0, -1, 0}, Match{2, 0, 0, 4}},  // typed Unicode against the PC's bytes
       {"CAF\u00c9", {2, 0, 0, 4}, Match{2, 0, 5, 4}},
-      {"\u03c3 s", {0, 0, -1, 0}, Match{2, 1, 0, 3}},   // small sigma finds the capital
-      {"world", {0, 0, 6, 5}, Match{0, 0, 6, 5}},    // the only match: found again, round
-      {"here", {2, 1, -1, 0}, Match{1, 0, 8, 4}},    // from the last article on to the second
+      {"\u03c3 s", {0, 0, -1, 0}, Match{2, 1, 0, 3}},  // small sigma finds the capital
+      {"world", {0, 0, 6, 5}, Match{0, 0, 6, 5}},      // the only match: found again, round
+      {"here", {2, 1, -1, 0}, Match{1, 0, 8, 4}},      // from the last article on to the second
       {"zebra", {0, 0, -1, 0}, std::nullopt},
       {"", {0, 0, -1, 0}, std::nullopt},
-      {"\xff", {0, 0, -1, 0}, std::nullopt},         // not UTF-8
+      {"\xff", {0, 0, -1, 0}, std::nullopt},  // not UTF-8
       {"hello world and more", {0, 0, -1, 0}, std::nullopt},
   };
   for (const auto& c : kCases) EXPECT_EQ(s.next(c.query, c.after), c.want) << c.query;
@@ -69,16 +69,21 @@ namespace {
 // from the menu and brought to the top; the screen shows it in the marked cells.
 TEST(SearchPrompt, FindsAWordBringsItsLineUpAndMarksIt) {
   const auto& articles = launcher::shown_articles();
-  const std::string& source = articles[4].lines[40];
-  // The line's longest word.
-  std::string word, w;
-  for (const char ch : source + " ") {
-    if (std::isalpha(static_cast<unsigned char>(ch))) w += ch;
-    else {
-      if (w.size() > word.size()) word = w;
-      w.clear();
+  // The longest word of the first line from line 40 on that has one of four letters or more.
+  std::string word;
+  int source_line = 40;
+  for (; word.size() < 4 && source_line < static_cast<int>(articles[4].lines.size()); ++source_line) {
+    std::string w;
+    word.clear();
+    for (const char ch : articles[4].lines[static_cast<size_t>(source_line)] + " ") {
+      if (std::isalpha(static_cast<unsigned char>(ch))) w += ch;
+      else {
+        if (w.size() > word.size()) word = w;
+        w.clear();
+      }
     }
   }
+  --source_line;
   ASSERT_GE(word.size(), 4u);
   std::string typed;
   for (const char ch : word) typed += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -120,10 +125,11 @@ TEST(SearchPrompt, FindsAWordBringsItsLineUpAndMarksIt) {
   pc.run();
   ASSERT_TRUE(arrived);
   EXPECT_EQ(selected, 4);
-  EXPECT_LE(top, 40);
+  EXPECT_LE(top, source_line);
   EXPECT_EQ(shown_at_mark.size(), word.size());
   for (size_t i = 0; i < word.size() && i < shown_at_mark.size(); ++i)
-    EXPECT_EQ(std::tolower(static_cast<unsigned char>(shown_at_mark[i])), std::tolower(static_cast<unsigned char>(word[i])));
+    EXPECT_EQ(std::tolower(static_cast<unsigned char>(shown_at_mark[i])),
+              std::tolower(static_cast<unsigned char>(word[i])));
   EXPECT_NE(line_after.find(", line " + std::to_string(top + 1)), std::string::npos) << line_after;
 
   prompt.type("zqxjv", o);

@@ -10,6 +10,7 @@ is frozen.
 usage: window_test.py ZURG XHELPER IMAGE_JSON"""
 import os
 import pathlib
+import shutil
 import signal
 import subprocess
 import sys
@@ -17,11 +18,17 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fetest import (SCROLLER, Failure, articles, check, mismatches, poll, read_png, read_ppm, run_main,  # noqa: E402
+import fetest  # noqa: E402
+from fetest import (SCROLLER, Failure, articles, check, poll, pulsing_pixels, read_png, read_ppm, run_main,  # noqa: E402
                     start_xvfb, viewer_lines)
 
 ZURG, XHELPER, IMAGE_JSON = sys.argv[1], sys.argv[2], sys.argv[3]
 TITLE = "ZuRG issue 2"
+PULSING = set()  # the other pixels the pulse changes: the logo's glints
+
+
+def mismatches(shot, ref):
+    return fetest.mismatches(shot, ref, PULSING)
 
 
 def reduced_mismatches(shot, ref):
@@ -31,7 +38,8 @@ def reduced_mismatches(shot, ref):
     bad = 0
     for y in range(240):
         for x in range(320):
-            if SCROLLER[0] <= 2 * x < SCROLLER[2] and SCROLLER[1] <= 2 * y < SCROLLER[3]:
+            if SCROLLER[0] <= 2 * x < SCROLLER[2] and SCROLLER[1] <= 2 * y < SCROLLER[3] or any(
+                    (2 * x + dx, 2 * y + dy) in PULSING for dx in (0, 1) for dy in (0, 1)):
                 continue
             got = shot.pixel(x, y)
             px = [ref.pixel(2 * x + dx, 2 * y + dy) for dy in (0, 1) for dx in (0, 1)]
@@ -46,6 +54,7 @@ def test():
     subprocess.run([ZURG, "--headless", "--keys", "wait:1000 shot:menu.png Down Enter wait:500 shot:viewer.png "
                     "Esc wait:500 shot:back.png"], cwd=tmp, check=True)
     menu, viewer, back = read_png(tmp / "menu.png"), read_png(tmp / "viewer.png"), read_png(tmp / "back.png")
+    PULSING.update(pulsing_pixels(ZURG, tmp))
     xvfb, display = start_xvfb(tmp)
     env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", ZURG_TRACE="1")
     # For sanitizer builds: what the system libraries behind SDL2 leak is not zurg's.
@@ -206,6 +215,7 @@ def test():
                 p.wait()
         xvfb.terminate()
         xvfb.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -47,8 +47,10 @@ WindowHost::WindowHost(const kit::Settings& s, SDL_Window* w, std::unique_ptr<Pr
     x11_display_ = info.info.x11.display;
   }
 #endif
+  // A saved article appears in one step: under a new name (a link, when there was none) or by a
+  // rename over the older copy.
   dir_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (dir_fd_ >= 0 && ::inotify_add_watch(dir_fd_, ".", IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+  if (dir_fd_ >= 0 && ::inotify_add_watch(dir_fd_, ".", IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
     ::close(dir_fd_);
     dir_fd_ = -1;
   }

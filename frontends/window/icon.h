@@ -1,5 +1,5 @@
-// The program's icon: the first letter of its logo, as the machine draws it on the menu screen,
-// filling a dark rounded square of the logo's colour, so that it reads at 16 pixels as well as
+// The program's icon: the first letter of its logo alone, in the colours the machine draws it
+// in on the menu screen, filling a dark rounded square, so that it reads at 16 pixels as well as
 // at 256. Used for the window's own icon and, at build time, for the installed icon files.
 #pragma once
 

@@ -5,10 +5,12 @@ against the virtual PC's headless run of the same keys.
 Keys go to the emulator's window with xdotool; screens are the emulator's own screenshots (its
 raw 640x480 frame, Ctrl-F5). Checked:
   - the menu and the first, a middle and the last page of three articles (the longest among
-    them), pixel for pixel, outside the scroller's 16 cells on row 2;
+    them), pixel for pixel, outside the scroller's 16 cells on row 2 and the pixels the pulse
+    lights in the logo (its glints in colour 15, found in the virtual PC's own screens);
   - the colour pulse and the scroller moving, and nothing else;
   - F1 in two articles, twice in one: the emulator's DOS holds the same files, byte for byte;
-  - Escape twice: text mode, the exit screen, the prompt on row 23, exit code 0;
+  - Escape twice: text mode, the exit screen in the rows the virtual PC shows it, the prompt on
+    row 23, exit code 0;
   - the system clock over at least 20 seconds of the reader within 5% of the wall time (every
     twelfth tick reaches the old handler on a real interrupt controller);
   - on an EGA machine: the one-line refusal and a clean return to the prompt.
@@ -32,6 +34,7 @@ EXE, TICKS, ZURG = (os.path.abspath(a) for a in sys.argv[1:4])
 SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)  # x0, y0, x1, y1: row 2, columns 51-66
 TICK_HZ = 1193182 / 65536
 XVFB = None  # the virtual X server of this run
+PULSING = set()  # (x, y) outside the scroller that the pulse changes: the logo's glints
 FAILURE_MESSAGE = b"\r\nSorry, this program requires a 386, a VGA card and a colour monitor\r\n"
 
 # (key in the headless script, the same key for xdotool)
@@ -57,7 +60,8 @@ def read_png(path):
 
 
 def differences(a, b, skip_scroller=True):
-    """Pixels in which two 640x480 screens differ, as (x, y), outside the scroller's cells."""
+    """Pixels in which two 640x480 screens differ, as (x, y), outside the scroller's cells and
+    the other pixels that pulse."""
     check(a[0] == b[0] == 640 and a[1] == b[1] == 480, f"screens of {a[0]}x{a[1]} and {b[0]}x{b[1]}")
     out = []
     row = 640 * 3
@@ -67,7 +71,8 @@ def differences(a, b, skip_scroller=True):
             continue
         for x in range(640):
             if ra[3 * x:3 * x + 3] != rb[3 * x:3 * x + 3]:
-                if skip_scroller and SCROLLER[0] <= x < SCROLLER[2] and SCROLLER[1] <= y < SCROLLER[3]:
+                if skip_scroller and (SCROLLER[0] <= x < SCROLLER[2] and SCROLLER[1] <= y < SCROLLER[3]
+                                      or (x, y) in PULSING):
                     continue
                 out.append((x, y))
     return out
@@ -191,9 +196,10 @@ def headless_reference(tmp):
             script.append(f"shot:{ref / step[5:]}.png")
         else:
             script.append(step)
-    script += ["Esc", "Esc"]
+    script += ["Esc", "Esc", "wait:500", f"shot:{ref / 'exit'}.png"]
     r = subprocess.run([ZURG, "--headless", "--keys", " ".join(script)], cwd=ref, capture_output=True, timeout=120)
     check(r.returncode == 0, f"headless run: status {r.returncode}: {r.stderr.decode(errors='replace')}")
+    PULSING.update(fetest.pulsing_pixels(ZURG, ref))
     return ref
 
 
@@ -281,12 +287,16 @@ def main_session(tmp, display, ref, failures):
         check(abs(clock - wall) <= 0.05 * wall, f"the system clock ran {clock:.2f} s in {wall:.2f} s")
         check(box.file("rc.txt") and box.file("rc.txt").read_text().strip() == "0", "exit code not 0")
 
-        # Text mode: the exit screen (blank cells) in rows 0-22 and the prompt on row 23.
+        # Text mode: the exit screen in the rows the virtual PC shows it in (in the emulator's own
+        # character set, so row by row, not pixel for pixel), and the prompt on row 23.
+        def lit_rows(w, h, rgb):
+            return sorted({y // 16 for y in range(h) for x in range(w) if rgb[(y * w + x) * 3:(y * w + x) * 3 + 3] != b"\0\0\0"})
+        want = sorted(set(lit_rows(*read_png(ref / "exit.png"))) | {23})
         time.sleep(0.5)
         w, h, rgb = box.shot()
         check(h == 400 and w in (640, 720), f"after the end the screen is {w}x{h}, not 80x25 text")
-        lit = sorted({y // 16 for y in range(h) for x in range(w) if rgb[(y * w + x) * 3:(y * w + x) * 3 + 3] != b"\0\0\0"})
-        check(lit == [23], f"text rows with anything shown: {lit}, not just the prompt on row 23")
+        lit = lit_rows(w, h, rgb)
+        check(lit == want, f"text rows with anything shown: {lit}, not {want}: the exit screen's and the prompt on row 23")
 
         # The saved files, byte for byte, and no temporary left.
         for n in (0, 1):

@@ -32,7 +32,7 @@ def end_mark(name):
 
 def cut(path):
     """The listings of one article: [{name, line, note, text}]."""
-    with open(path, encoding="ascii") as f:
+    with open(path, encoding="utf-8") as f:  # articles may hold drawing characters in UTF-8
         lines = f.read().split("\n")
     found = []
     i = 0

@@ -17,8 +17,13 @@ import struct
 import sys
 import zlib
 
-PALETTE = {0: (0, 0, 0), 5: (170, 0, 170), 7: (170, 170, 170), 8: (85, 85, 85),
-           15: (255, 255, 255), 1: (0, 0, 170), 3: (0, 170, 170), 14: (255, 255, 85)}
+# The standard 16 colours of the power-on palette.
+PALETTE = {0: (0, 0, 0), 1: (0, 0, 170), 2: (0, 170, 0), 3: (0, 170, 170), 4: (170, 0, 0),
+           5: (170, 0, 170), 6: (170, 85, 0), 7: (170, 170, 170), 8: (85, 85, 85), 9: (85, 85, 255),
+           10: (85, 255, 85), 11: (85, 255, 255), 12: (255, 85, 85), 13: (255, 85, 255),
+           14: (255, 255, 85), 15: (255, 255, 255)}
+# In the logo colour 15 is shown as the reader's pulse shows it at its brightest.
+PULSE_PEAK = (252, 0, 252)
 
 
 def read_font(path):
@@ -73,10 +78,10 @@ class Canvas:
             code = ord(ch) if isinstance(ch, str) else ch
             self.glyph(font, code, x + 8 * i, y, fg, bg)
 
-    def save(self, path, zoom):
+    def save(self, path, zoom, palette=PALETTE):
         rows = []
         for row in self.px:
-            line = [PALETTE.get(c, (255, 0, 0)) for c in row for _ in range(zoom)]
+            line = [palette.get(c, (255, 0, 0)) for c in row for _ in range(zoom)]
             rows += [line] * zoom
         write_png(path, rows, self.w * zoom, self.h * zoom)
 
@@ -151,10 +156,10 @@ def render_logo(path, out, zoom, font_path=os.path.join(os.path.dirname(__file__
                 cv.put(101 + x - ox, 24 + y - oy, int(ch, 16))
     try:
         font = read_font(font_path)
-        cv.glyph(font, ord("2"), 240 - ox, 16 - oy, 15)
+        cv.glyph(font, ord("2"), 240 - ox, 16 - oy, 5)  # the issue number, in colour 5 as the reader draws it
     except OSError:
         pass
-    cv.save(out, zoom)
+    cv.save(out, zoom, {**PALETTE, 15: PULSE_PEAK})
 
 
 if __name__ == "__main__":

@@ -57,17 +57,30 @@ bool is_comment_or_blank(const std::string& s, char comment) {
   return s.empty() || s[0] == comment;
 }
 
-// A fixed-width field written between two bars: |text|.
-std::string barred(const Lines& f, size_t i, const std::string& s, size_t width, const char* what) {
-  if (s.size() < 2 || s.front() != '|' || s.back() != '|')
+std::uint8_t take_shape(const std::string& s, size_t& i);
+
+// A fixed-width field written between two bars: |text|. With `shapes`, the field may hold the
+// PC's drawing characters too, written in UTF-8, and comes back with their CP437 bytes.
+std::string barred(const Lines& f, size_t i, const std::string& s, size_t width, const char* what,
+                   bool shapes = false) {
+  std::string cells;
+  for (size_t c = 0; c < s.size();) {
+    if (const std::uint8_t shape = shapes ? take_shape(s, c) : 0) {
+      cells.push_back(static_cast<char>(shape));
+      continue;
+    }
+    if (static_cast<unsigned char>(s[c]) < 0x20 || static_cast<unsigned char>(s[c]) > 0x7E)
+      fail(f.file, i + 1,
+           std::string(what) + (shapes ? " holds a byte that is neither printable ASCII nor a box, block or shade character in UTF-8"
+                                       : " holds a byte that is not printable ASCII"));
+    cells.push_back(s[c++]);
+  }
+  if (cells.size() < 2 || cells.front() != '|' || cells.back() != '|')
     fail(f.file, i + 1, std::string(what) + " must be written between two | bars");
-  std::string v = s.substr(1, s.size() - 2);
+  std::string v = cells.substr(1, cells.size() - 2);
   if (v.size() != width)
     fail(f.file, i + 1,
          std::string(what) + " has " + std::to_string(v.size()) + " characters, not exactly " + std::to_string(width));
-  for (char c : v)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
-      fail(f.file, i + 1, std::string(what) + " holds a byte that is not printable ASCII");
   return v;
 }
 
@@ -320,7 +333,8 @@ Content read_content(const fs::path& dir) {
         legend[static_cast<unsigned char>(s[5])] = hex_digit(s[7]) * 16 + hex_digit(s[8]);
         continue;
       }
-      std::string row = barred(f, i, s, 80, section == kText ? "an exit screen text row" : "an exit screen attribute row");
+      std::string row = section == kText ? barred(f, i, s, 80, "an exit screen text row", true)
+                                         : barred(f, i, s, 80, "an exit screen attribute row");
       if (section == kText) {
         if (text_rows == layout::kExitRows) fail(f.file, i + 1, "the exit screen has more than " + std::to_string(layout::kExitRows) + " text rows");
         for (int x = 0; x < 80; ++x) c.exit_screen[static_cast<size_t>(text_rows) * 160 + static_cast<size_t>(x) * 2] = static_cast<std::uint8_t>(row[static_cast<size_t>(x)]);

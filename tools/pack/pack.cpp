@@ -12,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -179,6 +180,9 @@ int main(int argc, char** argv) {
     return 2;
   } catch (const pack::ContentError& e) {
     std::cerr << e.what() << "\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "pack: out of memory\n";
     return 1;
   }
 }

@@ -31,8 +31,10 @@ const LIGHT_CYAN = 0x55ffff;   // colour 11: digits
 // clock, so comparisons with the desktop build start at row 5.
 const STILL_FROM_Y = 5 * 16;
 // The scroller: 16 cells of row 2 from column 51, drawn in the pulsing colour 15. While the menu
-// waits it is all that changes on the screen: [x, y, w, h].
+// waits it and the logo's glints are all that changes on the screen: [x, y, w, h].
 const SCROLLER = [51 * 8, 2 * 16, 16 * 8, 16];
+// The cells the logo covers (x 101-236, y 24-73): its glints pulse in colour 15 too. [x, y, w, h]
+const LOGO_CELLS = [12 * 8, 1 * 16, 18 * 8, 4 * 16];
 
 function onPath(name) {
   for (const dir of (process.env.PATH || '').split(path.delimiter)) {
@@ -516,12 +518,14 @@ describe('the web page', () => {
                  `all browser processes ${(100 * (b.all - a.all) / wall).toFixed(1)}% of one core, ` +
                  `${(puts.length / wall).toFixed(1)} frames a second, ${(pixels / Math.max(1, puts.length)).toFixed(0)} ` +
                  'pixels put in each');
-    // The pulse goes on being shown, and each frame puts on the canvas no more than the scroller,
-    // the one thing that changes.
+    // The pulse goes on being shown, and each frame puts on the canvas no more than what it
+    // changes: the scroller and the logo's glints, drawn in the pulsing colour (one rectangle round
+    // both), from the logo's left edge to the scroller's right.
     assert.ok(puts.length >= 10 * wall, `${puts.length} frames in ${wall.toFixed(1)} s`);
     const [sx, sy, sw, sh] = SCROLLER;
-    const outside = puts.filter(([x, y, w, h]) => x < sx || y < sy || x + w > sx + sw || y + h > sy + sh);
-    assert.deepEqual(outside.slice(0, 3), [], `${outside.length} of ${puts.length} frames put more than the scroller`);
+    const [lx, ly] = LOGO_CELLS;
+    const outside = puts.filter(([x, y, w, h]) => x < lx || y < ly || x + w > sx + sw || y + h > sy + sh);
+    assert.deepEqual(outside.slice(0, 3), [], `${outside.length} of ${puts.length} frames put more than the scroller and the logo`);
     // With only the scroller sent, the thread is about 7% busy on two cores (11%, with the whole
     // browser at twice the CPU, when whole frames went to the canvas), most of it Chromium's own
     // work for a canvas that changes at every frame; a busy loop would keep it busy all the time.

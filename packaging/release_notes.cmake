@@ -1,0 +1,133 @@
+# Makes the Debian changelog and the AppStream file's release notes from NEWS.md, whose first
+# release must be the version and date of cmake/version.cmake. Run by cmake/package.cmake:
+#
+#   cmake -DNEWS=NEWS.md -DVERSION=x.y.z -DDATE=YYYY-MM-DD -DMAINTAINER="name <address>"
+#         -DMETAINFO_IN=zurg.metainfo.xml.in -DOUT=dir -P release_notes.cmake
+#
+# writes OUT/changelog.gz (compressed as Debian wants: best, and without a name or time stamp)
+# and OUT/org.example.zurg.metainfo.xml.
+#
+# NEWS.md's releases are "## VERSION (YYYY-MM-DD)" headings, each followed by "- " items whose
+# further lines are indented.
+
+foreach(var NEWS VERSION DATE MAINTAINER METAINFO_IN OUT)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "release_notes.cmake: ${var} is not set")
+  endif()
+endforeach()
+
+# The text as a list of lines: its own semicolons and brackets, which a CMake list would take for
+# separators, stand in as @SEMI@, @LB@ and @RB@ until written out.
+file(READ ${NEWS} text)
+string(REPLACE ";" "@SEMI@" text "${text}")
+string(REPLACE "[" "@LB@" text "${text}")
+string(REPLACE "]" "@RB@" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+set(releases "")        # VERSION@DATE, newest first
+set(current "")
+set(item "")
+set(line_no 0)
+macro(restored var)
+  string(REPLACE "@SEMI@" ";" ${var} "${${var}}")
+  string(REPLACE "@LB@" "[" ${var} "${${var}}")
+  string(REPLACE "@RB@" "]" ${var} "${${var}}")
+endmacro()
+
+macro(end_item)
+  if(current AND NOT item STREQUAL "")
+    list(APPEND items_${current} "${item}")
+  endif()
+  set(item "")
+endmacro()
+
+foreach(line IN LISTS lines)
+  math(EXPR line_no "${line_no} + 1")
+  if(line MATCHES "^## ")
+    end_item()
+    if(NOT line MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$")
+      message(FATAL_ERROR "${NEWS}:${line_no}: a release's heading is \"## VERSION (YYYY-MM-DD)\"")
+    endif()
+    set(current ${CMAKE_MATCH_1})
+    set(date_${current} ${CMAKE_MATCH_2})
+    set(items_${current} "")
+    list(APPEND releases ${current})
+  elseif(current AND line MATCHES "^- (.*)$")
+    end_item()
+    set(item "${CMAKE_MATCH_1}")
+  elseif(current AND NOT item STREQUAL "" AND line MATCHES "^  +(.*)$")
+    string(APPEND item " ${CMAKE_MATCH_1}")
+  elseif(current AND NOT line STREQUAL "")
+    message(FATAL_ERROR "${NEWS}:${line_no}: a release holds only \"- \" items and their indented lines")
+  endif()
+endforeach()
+end_item()
+
+if(NOT releases)
+  message(FATAL_ERROR "${NEWS}: no release (\"## VERSION (YYYY-MM-DD)\")")
+endif()
+list(GET releases 0 newest)
+if(NOT newest STREQUAL VERSION OR NOT date_${newest} STREQUAL DATE)
+  message(FATAL_ERROR "${NEWS}: the newest release is ${newest} (${date_${newest}}), but "
+                      "cmake/version.cmake says ${VERSION} (${DATE}): add this release's news")
+endif()
+
+# ---- The Debian changelog: items wrapped at 80 columns ----------------------------------------
+function(wrapped text first_prefix prefix out)
+  string(REGEX REPLACE "[ ]+" ";" words "${text}")
+  set(result "")
+  set(row "${first_prefix}")
+  set(empty TRUE)
+  foreach(w IN LISTS words)
+    set(probe "${row} ${w}")
+    restored(probe)
+    string(LENGTH "${probe}" len)
+    if(NOT empty AND len GREATER 80)
+      string(APPEND result "${row}\n")
+      set(row "${prefix}${w}")
+    elseif(empty)
+      set(row "${row}${w}")
+    else()
+      set(row "${row} ${w}")
+    endif()
+    set(empty FALSE)
+  endforeach()
+  set(${out} "${result}${row}\n" PARENT_SCOPE)
+endfunction()
+
+set(changelog "")
+foreach(v IN LISTS releases)
+  execute_process(COMMAND date -u -R -d "${date_${v}}" OUTPUT_VARIABLE when OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${NEWS}: the date ${date_${v}} of ${v} is not a day")
+  endif()
+  string(APPEND changelog "zurg (${v}) unstable; urgency=medium\n\n")
+  foreach(i IN LISTS items_${v})
+    wrapped("${i}" "  * " "    " text)
+    string(APPEND changelog "${text}")
+  endforeach()
+  string(APPEND changelog "\n -- ${MAINTAINER}  ${when}\n\n")
+endforeach()
+string(REGEX REPLACE "\n\n$" "\n" changelog "${changelog}")
+restored(changelog)
+file(WRITE ${OUT}/changelog "${changelog}")
+execute_process(COMMAND gzip -9 -n -c ${OUT}/changelog OUTPUT_FILE ${OUT}/changelog.gz RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "gzip failed on ${OUT}/changelog")
+endif()
+
+# ---- The AppStream release notes: `code` as <code>, the XML's own characters escaped ----------
+set(RELEASES "")
+foreach(v IN LISTS releases)
+  string(APPEND RELEASES "    <release version=\"${v}\" date=\"${date_${v}}\">\n      <description>\n        <ul>\n")
+  foreach(i IN LISTS items_${v})
+    string(REPLACE "&" "&amp;" i "${i}")
+    string(REPLACE "<" "&lt;" i "${i}")
+    string(REPLACE ">" "&gt;" i "${i}")
+    string(REGEX REPLACE "`([^`]*)`" "<code>\\1</code>" i "${i}")
+    string(APPEND RELEASES "          <li>${i}</li>\n")
+  endforeach()
+  string(APPEND RELEASES "        </ul>\n      </description>\n    </release>\n")
+endforeach()
+restored(RELEASES)
+configure_file(${METAINFO_IN} ${OUT}/org.example.zurg.metainfo.xml @ONLY)
