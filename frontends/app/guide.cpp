@@ -1,19 +1,10 @@
 #include "frontends/app/guide.h"
 
 #include "frontends/app/reader_view.h"
-#include "frontends/app/resume.h"
 
 namespace launcher {
 
-GuideOptions guide_options(const kit::Settings& s, std::FILE* err) {
-  GuideOptions o;
-  o.state_folder = state_folder();
-  if (s.open) o.open = parse_target(*s.open);
-  else if (s.resume && o.state_folder) o.open = kept_place(*o.state_folder, err);
-  return o;
-}
-
-Guide::Guide(Options o) : prompt_(search_), open_(o.open), folder_(std::move(o.state_folder)) {}
+Guide::Guide(Options o) : prompt_(search_), open_(o.open), keep_(std::move(o.keep)) {}
 
 std::vector<pc::KeyToken> Guide::frame(const pc::Frame& f) {
   // With nothing on the way, a frame that changed no pixels (the pulse alone) shows the same place.
@@ -101,8 +92,8 @@ void Guide::end() {
 }
 
 void Guide::keep(const Place& p) {
-  if (!folder_ || p == kept_) return;
-  if (keep_place(*folder_, {p.article, p.top + 1})) kept_ = p;
+  if (!keep_ || p == kept_) return;
+  if (keep_({p.article, p.top + 1})) kept_ = p;
 }
 
 }  // namespace launcher

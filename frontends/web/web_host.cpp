@@ -119,7 +119,7 @@ class PageHost : public pc::Host {
     js_next_frame();
     // The guide lays out all ten articles when it is made, which takes a while: not before the
     // first screen that waits for a key has been shown.
-    if (!guide_ && key_waited_) guide_.emplace(launcher::GuideOptions{open_, std::nullopt});
+    if (!guide_ && key_waited_) guide_.emplace(launcher::GuideOptions{open_, nullptr});
     hand_in(c);
   }
 
