@@ -531,6 +531,45 @@ describe('the web page', () => {
     // work for a canvas that changes at every frame; a busy loop would keep it busy all the time.
     assert.ok(main < 0.15, `the page's thread is ${(100 * main).toFixed(1)}% busy`);
 
+    // The floor: a bare page that does what any page showing this animation must, a canvas of
+    // the same size on which the same rectangle changes at every display refresh, put on a frame
+    // of the machine's size and scaled to the shown one. The page's cost is told against it.
+    const floor = await page.context().newPage();
+    await floor.setContent('<body style="margin:0;background:#000"><canvas id="c"></canvas></body>');
+    const shownSize = await page.evaluate(() => [document.getElementById('screen').width, document.getElementById('screen').height]);
+    const rect = puts.length ? puts[puts.length - 1] : SCROLLER;
+    await floor.evaluate(([[w, h], [x, y, rw, rh]]) => {
+      const c = document.getElementById('c');
+      [c.width, c.height] = [w, h];
+      const source = document.createElement('canvas');
+      [source.width, source.height] = [640, 480];
+      const s = source.getContext('2d', { alpha: false }), d = c.getContext('2d', { alpha: false });
+      const image = new ImageData(rw, rh);
+      let n = 0;
+      const tick = () => {
+        image.data.fill(++n & 255);
+        s.putImageData(image, x, y);
+        d.save();
+        d.beginPath();
+        d.rect((x - 1) * (w / 640), (y - 1) * (h / 480), (rw + 2) * (w / 640), (rh + 2) * (h / 480));
+        d.clip();
+        d.drawImage(source, 0, 0, w, h);
+        d.restore();
+        requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    }, [shownSize, rect]);
+    const floorCdp = await floor.context().newCDPSession(floor);
+    await floorCdp.send('Performance.enable');
+    const e = await cpuNow(floorCdp);
+    await floor.waitForTimeout((idleSeconds * 1000) / 2);
+    const f = await cpuNow(floorCdp);
+    const floorWall = f.wall - e.wall;
+    figures.push(`the canvas floor over ${floorWall.toFixed(1)} s: its main thread ${(100 * (f.task - e.task) / floorWall).toFixed(1)}% busy, ` +
+                 `all browser processes ${(100 * (f.all - e.all) / floorWall).toFixed(1)}% of one core ` +
+                 `(the page: ${(main / ((f.task - e.task) / floorWall)).toFixed(2)} times its main thread)`);
+    await floor.close();
+
     const other = await page.context().newPage();
     await other.bringToFront();
     await page.waitForTimeout(500);
