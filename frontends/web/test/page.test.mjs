@@ -763,7 +763,8 @@ describe('the web page by finger, link and search, at any size', () => {
     const from = await cell(page, 18, 60), to = await cell(page, 18, 30);
     await touch(page, Array.from({ length: 7 }, (_, i) => ({ x: from.x + ((to.x - from.x) * i) / 6, y: from.y })), 20);
     await untilAt(page, '#4:1');
-    if (shotDir) await page.screenshot({ path: path.join(shotDir, 'phone-article.png') });
+    // The picture and the key bar, as docs/web-phone.png shows them.
+    if (shotDir) await page.screenshot({ path: path.join(shotDir, 'phone-article.png'), clip: { x: 0, y: 0, width: 393, height: f.keys.y + f.keys.h } });
     await page.context().close();
   });
 
