@@ -80,9 +80,11 @@
     // The text layer beside the picture where a line of the layer fits beside a good picture,
     // else below it.
     const layerBeside = layerShown && !portrait && width >= 900;
-    const keysW = keysShown && !portrait ? 64 : 0, keysH = keysShown && portrait ? 52 : 0;
     const layerW = layerBeside ? Math.min(Math.max(320, Math.round(width * 0.38)), 700) : 0;
     const layerH = layerShown && !layerBeside ? Math.max(160, Math.round(height * 0.35)) : 0;
+    // Beside the picture the bar's eight keys go in as many columns as its height needs.
+    const columns = Math.min(4, Math.ceil(8 / Math.max(1, Math.floor((height - layerH + 1) / 45))));
+    const keysW = keysShown && !portrait ? 64 * columns : 0, keysH = keysShown && portrait ? 52 : 0;
     const roomW = width - keysW - layerW, roomH = height - keysH - layerH;
     // Whole device pixels, the frame's proportion kept.
     const fw = source.width, fh = source.height;
@@ -102,11 +104,14 @@
     if (keysShown) {
       keyBar.classList.toggle('beside', !portrait);
       if (portrait) place(keyBar, 0, cssH, width, keysH);
-      else place(keyBar, x + cssW, Math.max(0, (roomH - 8 * 46) / 2), keysW, Math.min(roomH, 8 * 46));
+      else place(keyBar, x + cssW, 0, keysW, Math.min(roomH, Math.ceil(8 / columns) * 45));
     }
     if (!layerShown) layer.style.cssText = '';
     else if (layerBeside) place(layer, width - layerW, 0, layerW, height);
-    else place(layer, 0, cssH + keysH, width, height - cssH - keysH);
+    else {
+      const top = portrait ? cssH + keysH : roomH;
+      place(layer, 0, top, width, height - top);
+    }
     if (canvas.width !== devW || canvas.height !== devH || (multiple > 1 && (whole.width !== fw * multiple || whole.height !== fh * multiple))) {
       canvas.width = devW;
       canvas.height = devH;

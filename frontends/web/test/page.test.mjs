@@ -713,7 +713,8 @@ describe('the web page by finger, link and search, at any size', () => {
 
   it('fills any viewport in proportion, at device pixels, every glyph row kept; the layer beside or below', async () => {
     for (const [name, profile, beside] of [['1280x800 at 1', sized(1280, 800, 1), true], ['1280x800 at 2', sized(1280, 800, 2), true],
-      ['600x400 at 1', sized(600, 400, 1), false], ['600x400 at 2', sized(600, 400, 2), false], ['phone', PHONE, false]]) {
+      ['600x400 at 1', sized(600, 400, 1), false], ['600x400 at 2', sized(600, 400, 2), false], ['phone', PHONE, false],
+      ['phone in landscape', { ...PHONE, viewport: { width: 851, height: 393 } }, false]]) {
       const page = await open(profile);
       const f = await frame(page);
       const fits = Math.min(f.room.w - (f.keys && f.room.w > f.room.h ? f.keys.w : 0),
@@ -722,9 +723,15 @@ describe('the web page by finger, link and search, at any size', () => {
       assert.ok(Math.abs(f.stage.w / f.stage.h - 4 / 3) < 0.01, `${name}: ${f.stage.w} x ${f.stage.h} is not 4:3`);
       assert.ok(Math.abs(f.canvas[0] - f.stage.w * f.ratio) < 1, `${name}: the canvas has ${f.canvas[0]} pixels across for ${f.stage.w} CSS px`);
       assert.deepEqual(await lostRows(page), [], `${name}: rows of the frame lost`);
+      if (f.keys) assert.ok(apart(f.stage, f.keys), `${name}: the key bar ${JSON.stringify(f.keys)} over the picture`);
       await page.getByRole('button', { name: 'show text' }).click();
       const g = await frame(page);
       assert.ok(apart(g.stage, g.layer) && g.layer.w > 200 && g.layer.h > 100, `${name}: the layer ${JSON.stringify(g.layer)} and the picture ${JSON.stringify(g.stage)}`);
+      if (g.keys) assert.ok(apart(g.keys, g.layer) && apart(g.keys, g.stage), `${name}: the key bar ${JSON.stringify(g.keys)} with the layer`);
+      for (const b of g.keys ? await page.locator('#keys button').all() : []) {
+        const r = await b.boundingBox();
+        assert.ok(r.width >= 44 && r.height >= 44, `${name}: a key of ${r.width} x ${r.height}`);
+      }
       assert.equal(g.layer.x >= g.stage.x + g.stage.w - 0.5, beside, `${name}: the layer beside the picture`);
       assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', `${name}: the focus`);
       assert.deepEqual(await lostRows(page), [], `${name}: rows lost beside the layer`);
