@@ -115,6 +115,17 @@ function installProbe() {
       return super.createOscillator();
     }
   };
+  // Each address the page gives itself, with when (ms since navigation): the place the screen
+  // shows, for how long a tap, a link or a search took to get there.
+  window.__addresses = [];
+  for (const name of ['pushState', 'replaceState']) {
+    const set = History.prototype[name];
+    History.prototype[name] = function (...args) {
+      const r = set.apply(this, args);
+      window.__addresses.push([location.hash, performance.now()]);
+      return r;
+    };
+  }
   const put = CanvasRenderingContext2D.prototype.putImageData;
   window.__menuAt = null;
   const rgbAt = (d, w, x, y) => (d[(y * w + x) * 4] << 16) | (d[(y * w + x) * 4 + 1] << 8) | d[(y * w + x) * 4 + 2];
@@ -635,6 +646,10 @@ describe('the web page by finger, link and search, at any size', () => {
     return page;
   }
   const hash = (page) => page.evaluate(() => location.hash);
+  const now = (page) => page.evaluate(() => performance.now());
+  // When the page first gave itself the address `want` (after `since`, ms since navigation).
+  const reached = (page, want, since = 0) => page.evaluate(([want, since]) =>
+    window.__addresses.find(([h, t]) => h === want && t >= since)?.[1], [want, since]);
   async function until(page, what, want, timeout = 5000) {
     const end = Date.now() + timeout;
     let last;
@@ -752,8 +767,10 @@ describe('the web page by finger, link and search, at any size', () => {
     }
     if (shotDir) await page.screenshot({ path: path.join(shotDir, 'phone-menu.png') });
     const tap = await cell(page, 8 + 3, 20);
+    const tapped = await now(page);
     await page.touchscreen.tap(tap.x, tap.y);
     await untilAt(page, '#3:1');
+    figures.push(`a tap on the fourth entry to article 3 on the screen: ${((await reached(page, '#3:1', tapped)) - tapped).toFixed(0)} ms`);
     const lines = native.article(3);
     await until(page, () => shown(page), pageText(lines, 0, 20));
     // Five rows dragged slowly and held: five lines on.
@@ -803,6 +820,8 @@ describe('the web page by finger, link and search, at any size', () => {
   it('links: #7:41 opens there, the address follows, Back goes to the list, bad fragments go to the list', async () => {
     const page = await open(sized(1280, 800, 1), '/#7:41');
     await untilAt(page, '#7:41');
+    const menuAt = await page.evaluate(() => window.__menuAt);
+    figures.push(`the link #7:41 on the screen: ${((await reached(page, '#7:41')) - menuAt).toFixed(0)} ms after the menu's first frame`);
     const lines = native.article(7);
     await until(page, () => shown(page), pageText(lines, 40, 60));
     await page.keyboard.press('PageDown');
@@ -862,8 +881,10 @@ describe('the web page by finger, link and search, at any size', () => {
     const page = await open(sized(1280, 800, 1));
     await page.keyboard.press('/');
     await page.keyboard.type(word.toUpperCase());
+    const asked = await now(page);
     await page.keyboard.press('Enter');
     await untilAt(page, `#${where[0]}:${where[1] + 1}`);
+    figures.push(`a search hit in article ${where[0]} on the screen: ${((await reached(page, `#${where[0]}:${where[1] + 1}`, asked)) - asked).toFixed(0)} ms after Enter`);
     assert.ok((await shown(page)).split('\n')[0].includes(word), `the line with ${word} at the top`);
     await until(page, async () => new RegExp(`^find: ${word.toUpperCase()}   \\(.+, line ${where[1] + 1}\\)(\n|$)`).test(await said(page)), true);
     if (shotDir) await page.screenshot({ path: path.join(shotDir, 'search.png') });
@@ -892,8 +913,10 @@ describe('the web page by finger, link and search, at any size', () => {
     assert.equal(await offer.textContent(), `continue reading: ${title}, line 31`);
     await page.waitForTimeout(500);
     assert.equal(await shown(page), 'menu', 'no jump by itself');
+    const asked = await now(page);
     await offer.click();
     await untilAt(page, '#6:31');
+    figures.push(`"continue reading" to its page: ${((await reached(page, '#6:31', asked)) - asked).toFixed(0)} ms after the click`);
     await until(page, () => shown(page), pageText(native.article(6), 30, 50));
     await context.close();
   });
