@@ -153,20 +153,22 @@
       }
       return;
     }
+    if (/^(Shift|Control|Alt|AltGraph|Meta|CapsLock)$/.test(e.key)) return;  // a modifier alone
+    const typed = [...e.key].length === 1 && !e.ctrlKey && !e.altKey ? e.key : '';
+    const helpKey = !promptOpen && (typed === '?' || (e.code === 'F1' && e.shiftKey));
+    // The help goes at the next key; Escape and its own keys go no further.
     if (!help.hidden) {
       showHelp(false);
-      if (e.code === 'Escape') {
+      if (e.code === 'Escape' || helpKey) {
         e.preventDefault();
         return;
       }
-    }
-    if (!translate || e.metaKey || e.isComposing) return;
-    const typed = [...e.key].length === 1 && !e.ctrlKey && !e.altKey ? e.key : '';
-    if (!promptOpen && (typed === '?' || (e.code === 'F1' && e.shiftKey))) {
+    } else if (helpKey) {
       e.preventDefault();
       showHelp(true);
       return;
     }
+    if (!translate || e.metaKey || e.isComposing) return;
     const code = translate(e.code, modifiers(e));
     // Text the machine has no key for matters only to the search prompt, and "/" opens it.
     const text = code !== 0 || promptOpen || typed === '/' ? typed : '';

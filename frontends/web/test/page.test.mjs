@@ -739,6 +739,18 @@ describe('the web page by finger, link and search, at any size', () => {
       assert.ok(Math.abs(f.canvas[0] - f.stage.w * f.ratio) < 1, `${name}: the canvas has ${f.canvas[0]} pixels across for ${f.stage.w} CSS px`);
       assert.deepEqual(await lostRows(page), [], `${name}: rows of the frame lost`);
       if (f.keys) assert.ok(apart(f.stage, f.keys), `${name}: the key bar ${JSON.stringify(f.keys)} over the picture`);
+      // The scanlines, where a row of the frame has two device pixels or more: darker, no row lost.
+      if (f.canvas[1] >= 2 * 480) {
+        const light = () => page.evaluate(() => {
+          const c = document.getElementById('screen');
+          return c.getContext('2d').getImageData(0, 0, c.width, c.height).data.reduce((n, v, i) => (i % 4 === 3 ? n : n + v), 0);
+        });
+        const before = await light();
+        await page.getByRole('button', { name: 'scanlines' }).click();
+        const after = await light();
+        assert.ok(after < before * 0.95, `${name}: ${after} with scanlines against ${before}`);
+        assert.deepEqual(await lostRows(page), [], `${name}: rows lost under the scanlines`);
+      }
       await page.getByRole('button', { name: 'show text' }).click();
       const g = await frame(page);
       assert.ok(apart(g.stage, g.layer) && g.layer.w > 200 && g.layer.h > 100, `${name}: the layer ${JSON.stringify(g.layer)} and the picture ${JSON.stringify(g.stage)}`);
@@ -931,10 +943,15 @@ describe('the web page by finger, link and search, at any size', () => {
     await page.mouse.click(20, 400);
     assert.deepEqual(await state(), ['screen', true, false]);
     // The help: the page's keys and the pointer, gone at the next key.
+    const help = page.getByRole('region', { name: 'Help' });
     await page.keyboard.press('Shift+Slash');
-    assert.ok(await page.getByRole('region', { name: 'Help' }).isVisible());
+    assert.ok(await help.isVisible());
     await page.keyboard.press('ArrowDown');
-    assert.ok(!(await page.getByRole('region', { name: 'Help' }).isVisible()));
+    assert.ok(!(await help.isVisible()));
+    await page.keyboard.press('Shift+F1');
+    assert.ok(await help.isVisible(), 'Shift+F1 shows it too');
+    await page.keyboard.press('Shift+F1');
+    assert.ok(!(await help.isVisible()));
     await page.context().close();
   });
 
