@@ -10,6 +10,7 @@
 #include "bus.h"
 
 namespace planar {
+#include "vga.c"
 #include "plotslow.c"
 #include "plot2.c"
 #include "plot3.c"
