@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "frontends/app/navigator.h"
+#include "frontends/app/search.h"
 #include "hostio/files.h"
 #include "platform/system.h"
 #include "program/prog.h"
@@ -204,6 +206,34 @@ void BM_SessionAllTenArticles(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionAllTenArticles)->Unit(benchmark::kMillisecond);
 
+// What a host pays once before its first link, tap or search: the articles laid out by the
+// reader's formatter on a scratch machine, and the navigator's and the search's tables of them.
+void BM_ShownArticlesAndTables(benchmark::State& state) {
+  const auto image = zurg::reader_executable().image;
+  for (auto _ : state) {
+    const auto articles = launcher::shown_articles(image);
+    const launcher::Navigator nav(articles);
+    const launcher::Search search(articles);
+    benchmark::DoNotOptimize(&nav);
+    benchmark::DoNotOptimize(&search);
+  }
+}
+BENCHMARK(BM_ShownArticlesAndTables)->Unit(benchmark::kMillisecond);
+
+// The planning of a far route (the menu's first entry to the middle of the longest article)
+// and a search for a word that is nowhere (every line of the issue looked at).
+void BM_RouteAcrossTheIssue(benchmark::State& state) {
+  const launcher::Navigator nav;
+  const launcher::Place from{launcher::Place::Kind::menu, 0, 0}, to = nav.resolve({1, 300});
+  for (auto _ : state) benchmark::DoNotOptimize(nav.route(from, to));
+}
+BENCHMARK(BM_RouteAcrossTheIssue)->Unit(benchmark::kMicrosecond);
+
+void BM_SearchNotFound(benchmark::State& state) {
+  const launcher::Search search;
+  for (auto _ : state) benchmark::DoNotOptimize(search.next("zqxjv", {0, 0, -1, 0}));
+}
+BENCHMARK(BM_SearchNotFound)->Unit(benchmark::kMicrosecond);
 // One host write of an article's size (a save, a state dump) into a folder that holds `range`
 // other files: the new file with no name, flushed, named over the older copy, the folder flushed,
 // and the look for stale temporaries that every write makes in the folder first.

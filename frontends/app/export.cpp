@@ -12,8 +12,10 @@
 #include "hostio/files.h"
 #include "hostio/quote.h"
 #include "image_layout.h"
+#include "platform/system.h"
 #include "program/data.h"
 #include "program/layout.h"
+#include "program/prog.h"
 #include "program/program.h"
 
 namespace launcher {
@@ -50,6 +52,14 @@ std::string menu_string(std::span<const pc::u8> image, size_t& at) {
 
 std::string error_text(int e) { return std::strerror(e); }
 
+// A 16-character field of the image as UTF-8, without its padding.
+std::string field_text(std::span<const pc::u8> image, size_t at) {
+  std::string s(reinterpret_cast<const char*>(image.data() + at), layout::kFieldWidth);
+  s.erase(s.find_last_not_of(' ') + 1);
+  const auto first = s.find_first_not_of(' ');
+  return frontend::cp437_to_utf8(first == std::string::npos ? std::string() : s.substr(first));
+}
+
 }  // namespace
 
 std::vector<ExportedFile> exported_files(std::span<const pc::u8> image) {
@@ -64,6 +74,46 @@ std::vector<ExportedFile> exported_files(std::span<const pc::u8> image) {
   }
   files.push_back({"index.txt", index});
   return files;
+}
+
+std::vector<ShownArticle> shown_articles(std::span<const pc::u8> image) {
+  // The formatter reads the article at a paragraph and fills the line buffer that follows the
+  // image of the data segment it is given; the article goes after that buffer.
+  constexpr pc::u16 kDs = 0x1000;
+  constexpr pc::u16 kBuffer = kDs + image::kImageParagraphs;
+  constexpr pc::u16 kArticle = kBuffer + layout::kBufferParagraphs;
+  pc::Host quiet;
+  platform::System sys(quiet);
+  zurg::Prog p{sys.cpu, kDs};
+  std::vector<ShownArticle> out;
+  for (int i = 0; i < layout::kArticles; ++i) {
+    const size_t entry = image::kArticleTable + 2u * static_cast<size_t>(i);
+    size_t at = static_cast<size_t>(image[entry] | (image[entry + 1] << 8)) * 16;
+    for (pc::u32 k = 0; at < image.size(); ++k) {
+      sys.machine.write8(pc::linear(kArticle, 0) + k, image[at]);
+      if (image[at++] == 0xFF) break;
+    }
+    zurg::format_article(p, kArticle);
+    ShownArticle a;
+    a.title = field_text(image, image::kTitleFields + size_t{layout::kFieldWidth} * static_cast<size_t>(i));
+    a.byline = field_text(image, image::kBylineFields + size_t{layout::kFieldWidth} * static_cast<size_t>(i));
+    const int count = p.get16(zurg::reader_state::line_count);
+    for (int n = 0; n < count && n < layout::kBufferLines; ++n) {
+      std::string line(layout::kColumns, ' ');
+      for (int c = 0; c < layout::kColumns; ++c)
+        line[static_cast<size_t>(c)] = static_cast<char>(sys.machine.read8(pc::linear(kBuffer, 0) + static_cast<pc::u32>(n * layout::kColumns + c)));
+      a.lines.push_back(std::move(line));
+    }
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+std::span<const pc::u8> reader_font() { return zurg::reader_executable().image.subspan(image::kFontTable, 256 * 16); }
+
+const std::vector<ShownArticle>& shown_articles() {
+  static const std::vector<ShownArticle> articles = shown_articles(zurg::reader_executable().image);
+  return articles;
 }
 
 bool is_article_file(std::string_view name) {

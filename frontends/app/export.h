@@ -26,6 +26,24 @@ struct ExportedFile {
 // separated by tabs.
 std::vector<ExportedFile> exported_files(std::span<const pc::u8> image);
 
+// An article as the viewer shows it: the header's two fields and the lines the reader's own
+// formatter (format_article, run on a scratch machine) lays it out in, `line_count` of them
+// (at least 20), each 80 bytes of the PC character set. For the hosts' navigator and search,
+// which must agree with the screen to the cell.
+struct ShownArticle {
+  std::string title, byline;  // the header fields, UTF-8, without the spaces that pad them
+  std::vector<std::string> lines;
+};
+
+// The ten articles of the reader's own image.
+const std::vector<ShownArticle>& shown_articles();
+// The same from a load image laid out as the reader's.
+std::vector<ShownArticle> shown_articles(std::span<const pc::u8> image);
+
+// The 8x16 font as the reader loads it (256 glyphs of 16 rows, the PC character set), for
+// the text a host draws over the picture in the reader's own letters.
+std::span<const pc::u8> reader_font();
+
 // Writes the reader's files into `dir` (made if missing; its parent must be there) through the
 // host writer (hostio/files.h). No file that exists is replaced unless `force`: without it, when
 // any of the eleven names is taken, nothing is written; a name taken by anything but a regular

@@ -9,8 +9,8 @@ namespace kit {
 
 namespace {
 
-constexpr std::string_view kWindowOptions[] = {"mute", "scale", "fullscreen"};
-constexpr std::string_view kTerminalOptions[] = {"mute", "still"};
+constexpr std::string_view kWindowOptions[] = {"mute", "scale", "fullscreen", "open", "resume"};
+constexpr std::string_view kTerminalOptions[] = {"mute", "still", "open", "resume", "no-mouse"};
 constexpr std::string_view kHeadlessOptions[] = {"keys", "keys-file", "state"};
 
 constexpr Frontend kTable[] = {

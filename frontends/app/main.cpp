@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontends/app/export.h"
+#include "frontends/app/navigator.h"
 #include "frontends/common/frontend.h"
 #include "hostio/files.h"
 #include "hostio/quote.h"
@@ -31,8 +32,10 @@ constexpr const char* kOptionsUsage =
     "  --keys SCRIPT        tokens separated by white space: keys (Esc Enter KpEnter F1-F10 Up\n"
     "                       Down Left Right Home End PgUp PgDn Ins Del Tab Space Backspace a-z\n"
     "                       0-9 Kp0-Kp9, optionally Shift+, Ctrl+ or Alt+), wait:MS, shot:FILE.png,\n"
-    "                       state:FILE.json; a # after white space starts a comment to the end\n"
-    "                       of the line; the waits come to an hour of machine time at most\n"
+    "                       state:FILE.json, click:ROW,COL (a click on that cell, 0-29 and\n"
+    "                       0-79) and wheel:N (N notches of the wheel, positive towards the end);\n"
+    "                       a # after white space starts a comment to the end of the line; the\n"
+    "                       waits come to an hour of machine time at most\n"
     "  --keys-file FILE     the same tokens from a regular file of at most 4 MiB\n"
     "  --state FILE         write the machine state as JSON at the very end\n"
     "\n"
@@ -48,6 +51,12 @@ constexpr const char* kOptionsUsage =
     "  --fullscreen         window: start full screen\n"
     "  --still              terminal: no scroller and no pulse, so that only what the keys\n"
     "                       change is written (for screen readers and slow connections)\n"
+    "  --open N[:L]         open article N (0-9, the digit of its save name) with line L\n"
+    "                       (from 1; the last page when past it) at the top of the window\n"
+    "  --resume             open where the reader was last left (kept in\n"
+    "                       $XDG_STATE_HOME/zurg/, by default ~/.local/state/zurg/)\n"
+    "  --no-mouse           terminal: leave the mouse to the terminal, for its own selection\n"
+    "                       (with the mouse taken, Shift and a drag still selects in most)\n"
     "\n"
     "keys of the reader: Up/Down choose an article, Enter opens it; in an article Up, Down,\n"
     "PgUp, PgDn, Home and End scroll, Left and Right step to the previous and next article,\n"
@@ -56,6 +65,11 @@ constexpr const char* kOptionsUsage =
     "\n"
     "keys of the window: Alt+Enter or F11 full screen, F12 a screenshot, Ctrl+Shift+M mutes\n"
     "and unmutes the bell, Ctrl+Shift+C copies the visible text (or the menu's list).\n"
+    "\n"
+    "search, in the window and the terminal: / (or Ctrl+F in the window) opens a prompt; Enter\n"
+    "finds the next match through the ten articles and brings its line to the top; Esc closes.\n"
+    "The pointer: a click on a menu entry opens it, the wheel scrolls, a drag moves the text, a\n"
+    "swipe steps to the next or previous article, a click on a hint does what it names.\n"
     "\n"
     "Options that do not go with the frontend named (--scale with --headless, --keys with\n"
     "--window) and two frontends named are usage errors.\n"
@@ -90,8 +104,8 @@ struct Usage : std::runtime_error {
 // The long options. Those that name a frontend come from the table of frontends, with ids from
 // kFirstFrontend on; of the others, the table says which frontends each goes with, except for
 // those that go with every frontend and those of --export, which runs none.
-enum : int { kCpu = 256, kDisplay, kKeys, kKeysFile, kState, kMute, kScale, kFullscreen, kStill, kExport, kForce,
-             kFirstFrontend };
+enum : int { kCpu = 256, kDisplay, kKeys, kKeysFile, kState, kMute, kScale, kFullscreen, kStill, kOpen, kResume,
+             kNoMouse, kExport, kForce, kFirstFrontend };
 enum class Scope { frontends, all, export_only };
 
 struct OptionInfo {
@@ -115,6 +129,9 @@ const std::vector<OptionInfo> kOptionInfo = [] {
       {"scale", kScale, "a whole number", Scope::frontends},
       {"fullscreen", kFullscreen, nullptr, Scope::frontends},
       {"still", kStill, nullptr, Scope::frontends},
+      {"open", kOpen, "an article and line, N or N:L", Scope::frontends},
+      {"resume", kResume, nullptr, Scope::frontends},
+      {"no-mouse", kNoMouse, nullptr, Scope::frontends},
       {"export", kExport, "a folder", Scope::export_only},
       {"force", kForce, nullptr, Scope::export_only},
       {"help", 'h', nullptr, Scope::all},
@@ -237,6 +254,17 @@ int launch(int argc, char** argv) {
         case kStill:
           s.still = true;
           break;
+        case kOpen:
+          if (!launcher::parse_target(v))
+            throw Usage("bad --open " + hostio::quoted(v) + ": expected N or N:L, N an article 0-9 and L a line from 1");
+          s.open = v;
+          break;
+        case kResume:
+          s.resume = true;
+          break;
+        case kNoMouse:
+          s.mouse = false;
+          break;
         case kScale: {
           int n = 0;
           if (std::sscanf(v.c_str(), "%d", &n) != 1 || n < 1 || n > 16 || std::to_string(n) != v)
@@ -248,6 +276,7 @@ int launch(int argc, char** argv) {
     }
     if (::optind < argc) throw Usage("unexpected argument " + hostio::quoted(argv[::optind]));
     if (force && !export_dir) throw Usage("--force goes with --export");
+    if (s.open && s.resume) throw Usage("--open and --resume: one place to open at a time");
     if (export_dir) {
       for (const int g : given)
         if (find_option(g)->scope == Scope::frontends) throw Usage(option_name(g) + " does not go with --export");

@@ -55,6 +55,15 @@ std::string utf8(char32_t c) {
   return s;
 }
 
+char32_t cp437_char(pc::u8 ch) { return kCp437[ch]; }
+
+std::optional<pc::u8> cp437_byte(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<pc::u8>(c);
+  for (size_t i = 0; i < kCp437.size(); ++i)
+    if (kCp437[i] == c) return static_cast<pc::u8>(i);
+  return std::nullopt;
+}
+
 std::string_view cp437_utf8(pc::u8 ch) {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> t;

@@ -34,6 +34,11 @@ struct Settings {
   bool fullscreen = false;
   bool still = false;  // terminal: no scroller and no pulse
   int scale = 0;       // window: 0: the largest whole multiple that fits
+  // Window and terminal: where the reader opens, as --open gave it ("N" or "N:L", checked by the
+  // launcher), or --resume: where it was left. The terminal takes the mouse unless --no-mouse.
+  std::optional<std::string> open;
+  bool resume = false;
+  bool mouse = true;
   // The headless run's key script: its text (--keys) or the file holding it (--keys-file), and
   // where the state goes at the end (--state).
   std::string keys_text;

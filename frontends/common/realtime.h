@@ -23,19 +23,20 @@
 //
 // Two additions are meant to fit here without changing the loop:
 //  - Pointer input. A host turns its own pointer events (a click or tap at a point, a wheel
-//    notch, a drag) into kit::PointerEvent in machine cells, and hands them to pointer() from its
-//    take_input(). A shared navigator (a frontend-side module that knows where the reader is
-//    only from the screen) then decides the keys, which the host types with type(): the
+//    notch, a drag) into kit::PointerEvent (frontends/common/pointer_event.h, in machine
+//    pixels), and hands them to pointer() from its take_input(). The launcher's guide
+//    (frontends/app/guide.h: the pointer mapping and the navigator, which knows where the reader
+//    is only from the screen) then decides the keys, which the host types with type(): the
 //    machine never sees a pointer. pointer() is the one virtual for that; its default ignores
 //    the event.
-//  - A host-drawn overlay (toasts, a help panel, a one-line search prompt). It is drawn over the
-//    machine's picture in the host's present path, never into the machine: the host draws the
-//    frame, then the overlay over it (draw_overlay()), then shows the result. The terminal calls
-//    draw_overlay() where its output for a frame is complete and not yet written; the window's
-//    presenter draws and shows in one call, so it gains that step when the overlay comes. A change
-//    to the overlay alone (a toast that times out) asks for a present with redraw(), which the
-//    host's present path takes with take_redraw() (neither host has anything to redraw yet); its
-//    time-outs are host timers, through next_timer() and on_time().
+//  - A host-drawn overlay (toasts, a help panel, a one-line search prompt): one model,
+//    overlay::Overlay (frontends/common/overlay.h), drawn over the machine's picture in the
+//    host's present path, never into the machine. The window composes it over each frame's
+//    pixels (overlay::Composer) before its presenter shows the result; the terminal draws it in
+//    its own cells where its output for a frame is complete and not yet written. A change to the
+//    overlay alone (a toast that times out) asks for a present with redraw(), which the host's
+//    present path takes with take_redraw(); its time-outs are host timers, through next_timer()
+//    and on_time().
 #pragma once
 
 #include <csignal>
@@ -44,17 +45,11 @@
 #include <string>
 
 #include "frontends/common/live.h"
+#include "frontends/common/pointer_event.h"
 #include "pc/host.h"
 
 namespace kit {
 
-// A pointer event in the machine's terms: the text cell (row, column of the 80x30 screen) under
-// the pointer. Nothing produces these yet; see the header's comment.
-struct PointerEvent {
-  enum class Kind { press, release, drag, wheel } kind;
-  int row = 0, col = 0;
-  int steps = 0;  // wheel: notches, positive towards the user
-};
 
 class RealtimeHost : public pc::Host {
  public:
@@ -108,9 +103,8 @@ class RealtimeHost : public pc::Host {
   // Sets the host up and puts it back; leave() may run more than once.
   virtual void enter() {}
   virtual void leave() {}
-  // The hooks for pointer input and the overlay (see the header's comment).
+  // The hook for pointer input (see the header's comment).
   virtual void pointer(pc::Console& /*c*/, const PointerEvent& /*e*/) {}
-  virtual void draw_overlay() {}
 
   // ---- What a host calls --------------------------------------------------------------------
   // Watches `fd` for input under `tag` (0-30).

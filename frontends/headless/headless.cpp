@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <optional>
+#include <string_view>
 
 #include "frontends/app/keys_file.h"
+#include "frontends/app/pointer.h"
+#include "frontends/app/reader_view.h"
 #include "frontends/common/snapshot.h"
 #include "hostio/files.h"
 #include "hostio/quote.h"
@@ -12,6 +16,14 @@
 namespace headless {
 
 namespace {
+
+// A whole number of `text` from `min` to `max`, the whole of it.
+std::optional<int> whole(std::string_view text, int min, int max) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || v < min || v > max) return std::nullopt;
+  return v;
+}
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -81,19 +93,21 @@ std::vector<std::string> nearest_names(std::string_view name) {
   return out;
 }
 
-// How the help writes what follows wait:, shot: and state:.
-std::string placeholder(std::string_view word) { return word == "wait" ? ":MS" : word == "shot" ? ":FILE.png" : ":FILE.json"; }
+// How the help writes what follows wait:, shot:, state:, click: and wheel:.
+std::string placeholder(std::string_view word) {
+  return word == "wait" ? ":MS" : word == "shot" ? ":FILE.png" : word == "click" ? ":ROW,COL" : word == "wheel" ? ":N" : ":FILE.json";
+}
 
 // What an unknown token may have meant, as "; did you mean X or Y?", or nothing.
 std::string hint(std::string_view tok) {
   std::vector<std::string> could;
   const size_t colon = tok.find(':');
   if (colon != std::string_view::npos) {
-    // wait:, shot: or state: misspelt. What follows the colon is said again only when it is
+    // wait:, shot:, state:, click: or wheel: misspelt. What follows the colon is said again only when it is
     // short and plain, so that the hint can neither flood the terminal nor steer it.
     const std::string_view rest = tok.substr(colon);
     const bool plain = rest.size() <= 32 && std::all_of(rest.begin(), rest.end(), [](char c) { return c > 0x20 && c < 0x7F; });
-    for (const std::string_view word : {"wait", "shot", "state"})
+    for (const std::string_view word : {"wait", "shot", "state", "click", "wheel"})
       if (edits(tok.substr(0, colon), word, 1) <= 1) could.push_back(std::string(word) + (plain ? std::string(rest) : placeholder(word)));
   } else {
     const std::string_view key = key_name(tok);
@@ -109,7 +123,7 @@ std::string hint(std::string_view tok) {
     }
     for (const auto& n : nearest_names(key))
       if (mod.empty() || n.rfind("Shift+", 0) != 0) could.push_back(mod + n);
-    for (const std::string_view word : {"wait", "shot", "state"})
+    for (const std::string_view word : {"wait", "shot", "state", "click", "wheel"})
       if (same_letters(tok, word)) could.push_back(std::string(word) + placeholder(word));
   }
   if (could.empty()) return {};
@@ -161,6 +175,22 @@ std::vector<Token> parse_script(const std::string& text, const std::string& file
       if (v.empty() || ec != std::errc{} || end != v.data() + v.size())
         fail(at, "bad wait token " + hostio::quoted(tok) + ": expected wait:MS with MS a whole number of milliseconds");
       out.push_back({Token::Kind::wait, {nullptr, pc::Mod::none}, pc::ms_to_ticks(ms), {}});
+    } else if (with_prefix("click:")) {
+      const std::string v = tok.substr(6);
+      const auto comma = v.find(',');
+      const auto row = whole(std::string_view(v).substr(0, comma), 0, 29);
+      const auto col = comma == std::string::npos ? std::nullopt : whole(std::string_view(v).substr(comma + 1), 0, 79);
+      if (!row || !col) fail(at, "bad click token " + hostio::quoted(tok) + ": expected click:ROW,COL with ROW 0-29 and COL 0-79");
+      Token t{Token::Kind::click, {nullptr, pc::Mod::none}, 0, {}};
+      t.row = *row;
+      t.col = *col;
+      out.push_back(t);
+    } else if (with_prefix("wheel:")) {
+      const auto n = whole(std::string_view(tok).substr(6), -100, 100);
+      if (!n || *n == 0) fail(at, "bad wheel token " + hostio::quoted(tok) + ": expected wheel:N with N from -100 to 100, not 0");
+      Token t{Token::Kind::wheel, {nullptr, pc::Mod::none}, 0, {}};
+      t.notches = *n;
+      out.push_back(t);
     } else if (with_prefix("shot:") || with_prefix("state:")) {
       const bool shot = with_prefix("shot:");
       const std::string path = tok.substr(shot ? 5 : 6);
@@ -192,12 +222,28 @@ class ScriptHost : public pc::Host {
 
   // The program waits for a key: run the script up to its next key, and type that. A key the
   // BIOS stores nothing for (such as Ctrl+1) leaves the buffer empty, and the machine asks again.
+  // A click or a wheel step goes through the pointer mapping; the keys it asks the navigator for
+  // are typed here, a buffer's worth at each wait, before the script goes on.
   void key_wait(pc::Console& c) override {
+    if (navigating_) {
+      const auto s = nav().step(frontend::read_view(c.frame()));
+      if (!s.keys.empty()) {
+        for (const auto& k : s.keys) c.type(k);
+        return;
+      }
+      // Arrived, or nowhere to go from what the screen shows: the script goes on.
+      nav().cancel();
+      navigating_ = false;
+    }
     while (next_ < script_.size()) {
       const Token& t = script_[next_++];
       if (t.kind == Token::Kind::key) {
         c.type(t.key);
         return;
+      }
+      if (t.kind == Token::Kind::click || t.kind == Token::Kind::wheel) {
+        if (point(c, t)) return;
+        continue;
       }
       run_non_key(c, t);
     }
@@ -226,14 +272,48 @@ class ScriptHost : public pc::Host {
       case Token::Kind::state:
         if (!frontend::write_text_file(t.path, frontend::state_json(probe_.read(), c.frame()), error)) throw UsageError(error);
         break;
-      case Token::Kind::key: break;
+      case Token::Kind::key:
+      case Token::Kind::click:
+      case Token::Kind::wheel: break;
     }
+  }
+
+  // A click (a press and release at the cell's centre) or a wheel step. True when a key went to
+  // the keyboard.
+  bool point(pc::Console& c, const Token& t) {
+    const pc::Frame& f = c.frame();
+    nav().step(frontend::read_view(f));  // where the screen shows the reader now
+    using K = launcher::PointerEvent::Kind;
+    std::optional<pc::KeyToken> key;
+    if (t.kind == Token::Kind::wheel) {
+      key = pointer_.feed({K::wheel, 0, 0, 0, t.notches}, f, nav());
+    } else {
+      const double x = t.col * pc::Frame::kCellW + pc::Frame::kCellW / 2.0, y = t.row * pc::Frame::kCellH + pc::Frame::kCellH / 2.0;
+      pointer_.feed({K::press, x, y, 0, 0}, f, nav());
+      key = pointer_.feed({K::release, x, y, 0, 0}, f, nav());
+    }
+    if (key) {
+      c.type(*key);
+      return true;
+    }
+    if (!nav().busy()) return false;
+    navigating_ = true;
+    key_wait(c);
+    return true;
+  }
+
+  launcher::Navigator& nav() {
+    if (!nav_) nav_.emplace();
+    return *nav_;
   }
 
   const std::vector<Token>& script_;
   std::FILE* out_;
   size_t next_ = 0;
   launcher::StateProbe probe_;
+  std::optional<launcher::Navigator> nav_;
+  launcher::PointerMapping pointer_;
+  bool navigating_ = false;
 };
 
 }  // namespace

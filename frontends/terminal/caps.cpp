@@ -35,6 +35,7 @@ bool load_caps(const char* term_name, Caps& caps, std::string& error) {
   caps.reverse = str("rev");
   caps.bold = str("bold");
   caps.clear = str("clear");
+  caps.mouse = !terminfo::string_cap("kmous").empty();
   const int colours = terminfo::number_cap("colors");
   const bool usable = !terminfo::string_cap("setaf").empty() && !terminfo::string_cap("setab").empty();
   caps.colours = usable && colours > 0 ? std::min(colours, 256) : 0;

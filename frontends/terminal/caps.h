@@ -1,5 +1,5 @@
 // What the terminal can do, from its terminfo entry: the alternate screen, cursor visibility,
-// automatic margins, plain attributes and its colour palette.
+// automatic margins, plain attributes, its colour palette and whether it reports the mouse.
 #pragma once
 
 #include <array>
@@ -16,6 +16,7 @@ struct Caps {
   std::string bold;
   std::string clear;    // clear the screen, cursor home
   int colours = 0;      // how many the palette has; 0: none
+  bool mouse = false;   // the entry names a mouse report (kmous): the terminal offers the mouse
   // The palette's colours 0-255 (as many as it has) as foreground and background.
   std::array<std::string, 256> fg, bg;
 };

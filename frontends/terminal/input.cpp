@@ -65,6 +65,15 @@ void InputParser::key(std::string_view name, Mod mod) {
 }
 
 void InputParser::byte_key(unsigned char b, bool alt) {
+  const size_t before = out_.size();
+  byte_key_only(b, alt);
+  if (alt || b < 0x20 || b > 0x7E) return;
+  const std::string typed(1, static_cast<char>(b));
+  if (out_.size() > before) out_.back().text = typed;
+  else out_.push_back({InputEvent::Kind::text, {nullptr, Mod::none}, typed});
+}
+
+void InputParser::byte_key_only(unsigned char b, bool alt) {
   const Mod with_alt = alt ? Mod::alt : Mod::none;
   if (b == 0x0D || b == 0x0A) return key("Enter", alt ? Mod::alt : Mod::none);
   if (b == 0x09) return key("Tab", with_alt);
@@ -103,6 +112,18 @@ void InputParser::ss3(char f) {
 void InputParser::csi(std::string_view params, std::string_view inter, char f) {
   using K = InputEvent::Kind;
   // Answers to the start-up queries.
+  if (!params.empty() && params[0] == '<') {
+    if ((f != 'M' && f != 'm') || !inter.empty()) return;
+    const auto n = numbers(params.substr(1));
+    if (n.size() != 3 || n[1] < 1 || n[2] < 1) return;
+    InputEvent e{K::mouse};
+    e.button = n[0] & ~(4 | 8 | 16 | 32);
+    e.motion = (n[0] & 32) != 0;
+    e.col = n[1];
+    e.row = n[2];
+    e.release = f == 'm';
+    return out_.push_back(e);
+  }
   if (!params.empty() && params[0] == '?') {
     if (f == 'u' && inter.empty()) out_.push_back({K::kitty_supported});
     else if (f == 'c' && inter.empty()) out_.push_back({K::queries_done});
@@ -178,6 +199,20 @@ size_t InputParser::escape_sequence(size_t at) {
       if (f >= 'A' && f <= 'E') key(std::string("F") + static_cast<char>('1' + (f - 'A')), Mod::none);
       return i + 2 - at;
     }
+    // A mouse report in the old X10 form, where the terminal offers no other: CSI M and three
+    // bytes, each 32 more than the button, the column and the row.
+    if (i < buf_.size() && buf_[i] == 'M') {
+      if (i + 3 >= buf_.size()) return 0;
+      const int b = static_cast<unsigned char>(buf_[i + 1]) - 32;
+      InputEvent e{InputEvent::Kind::mouse};
+      e.button = (b & 3) == 3 ? 3 : b & ~(4 | 8 | 16 | 32);
+      e.release = (b & 3) == 3 && !(b & (32 | 64));
+      e.motion = (b & 32) != 0;
+      e.col = static_cast<unsigned char>(buf_[i + 2]) - 32;
+      e.row = static_cast<unsigned char>(buf_[i + 3]) - 32;
+      if (e.col >= 1 && e.row >= 1) out_.push_back(e);
+      return i + 4 - at;
+    }
     const size_t params_at = i;
     while (i < buf_.size() && buf_[i] >= 0x30 && buf_[i] <= 0x3F) ++i;
     const size_t inter_at = i;
@@ -215,9 +250,18 @@ void InputParser::parse(bool flush) {
       i += n;
       continue;
     }
-    if (b >= 0x80) {  // UTF-8: characters beyond ASCII have no key here
+    if (b >= 0x80) {  // UTF-8: characters beyond ASCII have no key here, only their text
+      // A character is its lead byte and the continuation bytes it announces, no more; a stray
+      // continuation byte is one of its own, and dropped.
+      const size_t start = i;
+      const size_t want = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
       ++i;
-      while (i < buf_.size() && (static_cast<unsigned char>(buf_[i]) & 0xC0) == 0x80) ++i;
+      while (i < buf_.size() && i - start < want && (static_cast<unsigned char>(buf_[i]) & 0xC0) == 0x80) ++i;
+      if (i - start < want && i == buf_.size() && !flush) {
+        i = start;  // the rest of the character is still to come
+        break;
+      }
+      if (i - start == want && want > 1) out_.push_back({InputEvent::Kind::text, {nullptr, Mod::none}, buf_.substr(start, i - start)});
       continue;
     }
     byte_key(b, false);

@@ -20,8 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "frontends/app/guide.h"
 #include "frontends/app/run_reader.h"
+#include "frontends/common/cp437.h"
 #include "frontends/common/live.h"
+#include "frontends/common/overlay.h"
 #include "frontends/common/realtime.h"
 #include "frontends/terminal/caps.h"
 #include "frontends/terminal/cells.h"
@@ -44,6 +47,14 @@ constexpr int kCols = 80, kRows = 30;
 constexpr int kPulseColour = 15, kHighlightColour = 3;
 constexpr pc::u32 kSteadyWhite = 0xFFFFFF;
 
+// The mouse as xterm reports it: presses and releases (1000), drags (1002), in the SGR form
+// (1006) that has no limit on the column.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+// The overlay's colours: yellow on blue, as the window's.
+constexpr pc::u32 kBoxInk = 0xFFFF55, kBoxPaper = 0x0000AA;
+
 // ---- What the signal handlers need: the terminal's saved state --------------------------------
 
 int g_in = 0, g_out = 1;
@@ -51,6 +62,7 @@ termios g_saved{};
 volatile std::sig_atomic_t g_active = 0;  // the terminal is in our mode
 volatile std::sig_atomic_t g_kitty = 0;   // the kitty keyboard protocol is pushed
 volatile std::sig_atomic_t g_sync = 0;    // synchronized updates are in use
+volatile std::sig_atomic_t g_mouse = 0;   // the mouse reports are on
 // What puts the terminal back, from its terminfo entry: made before the terminal is changed.
 char g_leave[512];
 size_t g_leave_len = 0;
@@ -77,6 +89,7 @@ bool write_all(int fd, const char* s, size_t n) {
 void leave_terminal() {
   if (!g_active) return;
   if (g_kitty) write_all(g_out, "\x1b[<u", 4);
+  if (g_mouse) write_all(g_out, kMouseOff, sizeof kMouseOff - 1);
   if (g_sync) write_all(g_out, "\x1b[?2026l", 8);
   write_all(g_out, g_leave, g_leave_len);
   ::tcsetattr(g_in, TCSADRAIN, &g_saved);
@@ -87,13 +100,15 @@ void leave_terminal() {
 
 class TerminalHost : public kit::RealtimeHost {
  public:
-  TerminalHost(const kit::Settings& s, const Caps& caps, Glyphs glyphs)
+  TerminalHost(const kit::Settings& s, launcher::Guide& guide, const Caps& caps, Glyphs glyphs)
       : mute_(s.mute),
         still_(s.still),
         caps_(caps),
         depth_(colour_depth(std::getenv("NO_COLOR"), std::getenv("COLORTERM"), caps.colours)),
         glyphs_(glyphs),
-        painter_(caps_, depth_) {
+        painter_(caps_, depth_),
+        mouse_(s.mouse && caps.mouse),
+        guide_(guide) {
     watch(g_in, kInputTag);
   }
 
@@ -104,6 +119,8 @@ class TerminalHost : public kit::RealtimeHost {
 
   void frame(const pc::Frame& f) override;
   const std::string& stdout_bytes() const { return stdout_bytes_; }
+  // The run is over: the guide keeps the place.
+  void end() { guide_.end(); }
 
  private:
   // Raw mode, the alternate screen, no cursor.
@@ -113,6 +130,18 @@ class TerminalHost : public kit::RealtimeHost {
   Ticks next_timer() override;
   void on_signal(int sig) override;
   void handle_events(pc::Console& c);
+  void mouse(pc::Console& c, const InputEvent& e);
+  void pointer(pc::Console& c, const kit::PointerEvent& e) override;
+  // The cell (r, c) of the machine's screen as the terminal shows it.
+  Cell machine_cell(const pc::Frame& f, const std::array<pc::u32, 16>& palette, int r, int c) const;
+  // The overlay over the changes of a frame: the cells it covers, the row below the picture.
+  void overlay_cells(const pc::Frame& f, std::vector<std::pair<int, Cell>>& changes);
+  std::string overlay_below();
+  // The row below the picture, when the terminal has one; -1 else.
+  int row_below() const {
+    const int oy = (term_rows_ - kRows) / 2;
+    return term_rows_ - oy - kRows >= 1 ? oy + kRows : -1;
+  }
   void query_size();
   void send(const std::string& s) {
     if (!write_all(g_out, s.data(), s.size())) hung_up_ = true;
@@ -146,6 +175,14 @@ class TerminalHost : public kit::RealtimeHost {
   Ticks last_drawn_ = 0;
   std::vector<std::pair<int, Cell>> changes_;
   std::string stdout_bytes_;
+  bool mouse_;
+  launcher::Guide& guide_;
+  std::vector<pc::KeyToken> guide_keys_;  // to type at the next look at input
+  const pc::Frame* last_frame_ = nullptr;
+  bool mouse_down_ = false;
+  unsigned overlay_version_ = ~0u;  // the overlay's when last drawn
+  std::vector<pc::u8> covered_ = std::vector<pc::u8>(kCols * kRows, 0);
+  std::string below_;  // what the row below the picture shows of the overlay
 };
 
 std::int64_t now_ns() {
@@ -170,6 +207,10 @@ void TerminalHost::enter() {
     queried_ = true;
   } else if (g_kitty) {
     s += "\x1b[>1u";
+  }
+  if (mouse_) {
+    s += kMouseOn;
+    g_mouse = 1;
   }
   send(s);
   query_size();
@@ -211,7 +252,13 @@ void TerminalHost::handle_events(pc::Console& c) {
         // Keys pressed while the terminal is too small to show the screen do nothing: they would
         // act on a screen no one sees.
         if (small()) break;
-        type(c, e.key);
+        if (guide_.key(e.key, e.text)) type(c, e.key);
+        break;
+      case InputEvent::Kind::text:
+        if (!small()) guide_.text(e.text);
+        break;
+      case InputEvent::Kind::mouse:
+        if (!small()) mouse(c, e);
         break;
       case InputEvent::Kind::interrupt: quit(SIGINT); break;  // Ctrl+C read as a key
       case InputEvent::Kind::suspend: on_signal(SIGTSTP); break;
@@ -237,7 +284,39 @@ Ticks TerminalHost::next_timer() {
   return kNever;
 }
 
+void TerminalHost::mouse(pc::Console& c, const InputEvent& e) {
+  // The centre of the machine's cell under the pointer, in its pixels: a row dragged is a line.
+  const int ox = (term_cols_ - kCols) / 2, oy = (term_rows_ - kRows) / 2;
+  kit::PointerEvent p;
+  p.x = (e.col - 1 - ox) * pc::Frame::kCellW + pc::Frame::kCellW / 2.0;
+  p.y = (e.row - 1 - oy) * pc::Frame::kCellH + pc::Frame::kCellH / 2.0;
+  p.ms = static_cast<double>(now_ns()) / 1e6;
+  if (e.button == 64 || e.button == 65) {
+    p.kind = kit::PointerEvent::Kind::wheel;
+    p.notches = e.button == 64 ? -1 : 1;
+  } else if (e.release) {
+    if (!mouse_down_) return;
+    mouse_down_ = false;
+    p.kind = kit::PointerEvent::Kind::release;
+  } else if (e.button == 0) {
+    p.kind = e.motion ? kit::PointerEvent::Kind::move : kit::PointerEvent::Kind::press;
+    if (e.motion && !mouse_down_) return;
+    mouse_down_ = true;
+  } else {
+    return;  // the middle and right buttons
+  }
+  pointer(c, p);
+}
+
+void TerminalHost::pointer(pc::Console& c, const kit::PointerEvent& e) {
+  if (!last_frame_) return;
+  if (const auto k = guide_.pointer(e, *last_frame_)) type(c, *k);
+}
+
 void TerminalHost::take_input(pc::Console& c, unsigned ready) {
+  // The keys the guide asked for at the last frame.
+  for (const auto& k : guide_keys_) type(c, k);
+  guide_keys_.clear();
   if (ready & (1u << kInputTag)) {
     char buf[4096];
     const ssize_t got = ::read(g_in, buf, sizeof buf);
@@ -255,9 +334,13 @@ void TerminalHost::take_input(pc::Console& c, unsigned ready) {
 constexpr Ticks kColourGap = pc::ms_to_ticks(28);
 
 void TerminalHost::frame(const pc::Frame& f) {
+  last_frame_ = &f;
+  for (const auto& k : guide_.frame(f)) guide_keys_.push_back(k);
+  if (const auto a = guide_.take_arrival(); a && trace().on())
+    std::fprintf(stderr, "zurg: %s to its page %.1f ms\n", a->what, a->ms);
   const Ticks now = HostClock::now();
   if (f.layout == pc::VgaLayout::planar640 && f.any_changed && !f.pixels_changed && !f.mode_changed &&
-      !redraw_all_ && now - last_drawn_ < kColourGap) {
+      !redraw_all_ && now - last_drawn_ < kColourGap && guide_.overlay().version() == overlay_version_) {
     for (int i = 0; i < kCols * f.rows() && i < kCols * kRows; ++i) pending_[static_cast<size_t>(i)] |= f.changed[i];
     any_pending_ = true;
     return;
@@ -288,11 +371,7 @@ void TerminalHost::draw_graphics(const pc::Frame& f, std::vector<std::pair<int, 
       look[c] = all || mono || f.dirty(r, c) || pending_[static_cast<size_t>(r * kCols + c)];
       if (!look[c]) continue;
       const pc::CellText& t = f.cell(r, c);
-      if (still_ && r == screen_.scroller_row && c >= screen_.scroller_column &&
-          c < screen_.scroller_column + screen_.scroller_length)
-        row[c] = quantised(depth_, Cell{" ", palette[0], palette[0]});
-      else
-        row[c] = quantised(depth_, classify_cell(f.cell_pixels(r, c), f.width, palette, t, glyphs_));
+      row[c] = machine_cell(f, palette, r, c);
       const bool letter = (t.ch >= 0 && t.ch < 0x80 && std::isalnum(t.ch)) || (t.ch >= 0x80 && t.ch <= 0xA5);
       if (mono && letter && t.fg == kHighlightColour) {
         if (first < 0) first = c;
@@ -305,6 +384,93 @@ void TerminalHost::draw_graphics(const pc::Frame& f, std::vector<std::pair<int, 
       if (look[c] && !(row[c] == sent_[static_cast<size_t>(i)])) changes.emplace_back(i, row[c]);
     }
   }
+}
+
+Cell TerminalHost::machine_cell(const pc::Frame& f, const std::array<pc::u32, 16>& palette, int r, int c) const {
+  if (still_ && r == screen_.scroller_row && c >= screen_.scroller_column &&
+      c < screen_.scroller_column + screen_.scroller_length)
+    return quantised(depth_, Cell{" ", palette[0], palette[0]});
+  return quantised(depth_, classify_cell(f.cell_pixels(r, c), f.width, palette, f.cell(r, c), glyphs_));
+}
+
+// A character of the overlay as the terminal shows it: in the PC's character set, which the
+// terminal's tables hold (and "?" for what it lacks).
+std::string_view overlay_text(char32_t ch, Glyphs glyphs) {
+  const auto b = frontend::cp437_byte(ch);
+  if (!b) return "?";
+  return glyphs == Glyphs::ascii ? cp437_ascii(*b) : cp437_utf8(*b);
+}
+
+void TerminalHost::overlay_cells(const pc::Frame& f, std::vector<std::pair<int, Cell>>& changes) {
+  const overlay::Overlay& o = guide_.overlay();
+  std::vector<pc::u8> now(static_cast<size_t>(kCols * kRows), 0);
+  std::vector<std::pair<int, Cell>> cells;
+  const bool below = row_below() >= 0;
+  for (const auto& b : o.boxes()) {
+    if (below && b.place == overlay::Box::Place::bottom && b.lines.size() == 1) continue;  // drawn below
+    const overlay::Area a = overlay::area(b, kRows, kCols);
+    const auto text = overlay::cells_of(b, a.cols);
+    for (int r = 0; r < a.rows; ++r)
+      for (int c = 0; c < a.cols; ++c) {
+        const bool cursor = r == 0 && c == b.cursor + (b.place == overlay::Box::Place::centre ? 1 : 0);
+        Cell cell{overlay_text(text[static_cast<size_t>(r)][static_cast<size_t>(c)], glyphs_), cursor ? kBoxPaper : kBoxInk,
+                  cursor ? kBoxInk : kBoxPaper};
+        cell = quantised(depth_, cell);
+        if (depth_ == ColourDepth::none) cell.reverse = !cursor;
+        const int i = (a.row + r) * kCols + a.col + c;
+        cells.emplace_back(i, cell);
+        now[static_cast<size_t>(i)] = 1;
+      }
+  }
+  std::array<pc::u32, 16> palette = f.palette;
+  if (still_) palette[kPulseColour] = kSteadyWhite;
+  for (const auto& m : o.marks()) {
+    if (m.row < 0 || m.row >= kRows) continue;
+    for (int c = std::max(m.col, 0); c < std::min(m.col + m.length, kCols); ++c) {
+      Cell cell = machine_cell(f, palette, m.row, c);
+      std::swap(cell.fg, cell.bg);
+      if (depth_ == ColourDepth::none) cell.reverse = !cell.reverse;
+      const int i = m.row * kCols + c;
+      cells.emplace_back(i, cell);
+      now[static_cast<size_t>(i)] = 1;
+    }
+  }
+  // What the overlay covers replaces the machine's changes there.
+  std::erase_if(changes, [&](const std::pair<int, Cell>& ch) { return now[static_cast<size_t>(ch.first)] != 0; });
+  for (const auto& [i, cell] : cells)
+    if (!(cell == sent_[static_cast<size_t>(i)])) changes.emplace_back(i, cell);
+  std::sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  covered_.swap(now);
+}
+
+std::string TerminalHost::overlay_below() {
+  const int row = row_below();
+  if (row < 0) return {};
+  std::string line;
+  const overlay::Box* box = nullptr;
+  for (const auto& b : guide_.overlay().boxes())
+    if (b.place == overlay::Box::Place::bottom && b.lines.size() == 1) box = &b;
+  if (box) line = box->lines[0];
+  if (line == below_ && !redraw_all_) return {};
+  below_ = line;
+  const int ox = (term_cols_ - kCols) / 2;
+  std::string out = "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(ox + 1) + "H";
+  if (!box) {
+    out += caps_.plain + std::string(kCols, ' ');
+  } else {
+    const auto text = overlay::cells_of(*box, kCols)[0];
+    for (int c = 0; c < kCols; ++c) {
+      const bool cursor = c == box->cursor;
+      Cell cell = quantised(depth_, Cell{overlay_text(text[static_cast<size_t>(c)], glyphs_), cursor ? kBoxPaper : kBoxInk,
+                                         cursor ? kBoxInk : kBoxPaper});
+      if (depth_ == ColourDepth::none) cell.reverse = !cursor;
+      painter_.style(cell, out);
+      out += cell.text;
+    }
+    out += caps_.plain;
+  }
+  painter_.forget();
+  return out;
 }
 
 void TerminalHost::draw_text(const pc::Frame& f, std::vector<std::pair<int, Cell>>& changes) {
@@ -381,10 +547,19 @@ void TerminalHost::draw(const pc::Frame& f) {
   if (all || sent_.size() != static_cast<size_t>(kCols * kRows))
     sent_.assign(static_cast<size_t>(kCols * kRows), Cell{"", 0xFFFFFFFFu, 0xFFFFFFFFu});
   changes_.clear();
+  const bool overlay_changed = guide_.overlay().version() != overlay_version_;
+  if (overlay_changed) {
+    // What the overlay covered is looked at again, to be drawn from the machine's picture.
+    for (size_t i = 0; i < covered_.size(); ++i)
+      if (covered_[i]) pending_[i] = 1, any_pending_ = true;
+  }
   if (f.layout == pc::VgaLayout::planar640) draw_graphics(f, changes_);
   else draw_text(f, changes_);
+  if (f.layout == pc::VgaLayout::planar640) overlay_cells(f, changes_);
+  const std::string below = overlay_below();
+  overlay_version_ = guide_.overlay().version();
   redraw_all_ = false;
-  if (changes_.empty()) return;
+  if (changes_.empty() && below.empty()) return;
 
   const int ox = (term_cols_ - kCols) / 2, oy = (term_rows_ - kRows) / 2;
   std::string out;
@@ -407,7 +582,7 @@ void TerminalHost::draw(const pc::Frame& f) {
     if (c + ox + 1 >= term_cols_) cur_r = -1;  // at the right margin the cursor stays put
     sent_[static_cast<size_t>(i)] = cell;
   }
-  draw_overlay();
+  out += below;
   if (sync_) out += "\x1b[?2026l";
   send(out);
   trace().presented();
@@ -422,6 +597,8 @@ int run(const kit::Settings& s) {
     std::fputs("zurg: the terminal frontend needs a terminal on standard input and output\n", stderr);
     return 1;
   }
+  // The guide's tables (the articles as shown), made before the terminal is set up.
+  launcher::Guide guide(launcher::guide_options(s, stderr));
   const char* t = std::getenv("TERM");
   if (!t || !*t || std::string_view(t) == "dumb") {
     std::fputs("zurg: this terminal (TERM is unset or dumb) cannot place the cursor; use --window or --headless\n", stderr);
@@ -456,7 +633,7 @@ int run(const kit::Settings& s) {
   }
   std::signal(SIGPIPE, SIG_IGN);
 
-  TerminalHost host(s, caps, glyphs);
+  TerminalHost host(s, guide, caps, glyphs);
   const kit::RealtimeHost::Ending e = host.session([&] {
     kit::RealtimeHost::Ending e;
     const launcher::Outcome o = launcher::run_reader(host, s.config);
@@ -464,6 +641,7 @@ int run(const kit::Settings& s) {
     if (!o.fault.empty()) e = {1, "the machine stopped: " + o.fault};
     return e;
   });
+  host.end();
   if (!host.stdout_bytes().empty()) write_all(1, host.stdout_bytes().data(), host.stdout_bytes().size());
   if (!e.error.empty()) std::fprintf(stderr, "zurg: %s\n", e.error.c_str());
   if (host.waiter().failures())

@@ -93,6 +93,30 @@ def read_png(path):
 
 
 LOGO = (101, 24, 237, 74)  # x0, y0, x1, y1 of the logo on the graphics screen
+# The scroller's cells (row 2, columns 51-66) pulse and move with time: left out of comparisons.
+SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)
+
+
+def mismatches(shot, ref, pulsing=frozenset()):
+    """Pixels of the reference (640x480) that a window's shot does not show, away from the scroller
+    and the `pulsing` pixels (see pulsing_pixels())."""
+    s = min(shot.width // 640, shot.height // 480)
+    check(s >= 1, f"the window is {shot.width}x{shot.height}, smaller than the picture")
+    vx, vy = (shot.width - 640 * s) // 2, (shot.height - 480 * s) // 2
+    bad = 0
+    for y in range(480):
+        sy = vy + y * s + s // 2
+        row = shot.rgb[sy * shot.width * 3:(sy + 1) * shot.width * 3]
+        start = (vx + s // 2) * 3
+        got = b"".join(row[i:i + 3] for i in range(start, start + 640 * s * 3, s * 3))
+        want = ref.rgb[y * 640 * 3:(y + 1) * 640 * 3]
+        if got == want:
+            continue
+        for x in range(640):
+            if got[x * 3:x * 3 + 3] != want[x * 3:x * 3 + 3] and not (
+                    SCROLLER[0] <= x < SCROLLER[2] and SCROLLER[1] <= y < SCROLLER[3] or (x, y) in pulsing):
+                bad += 1
+    return bad
 
 
 def pulsing_pixels(zurg, tmp):

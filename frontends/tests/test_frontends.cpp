@@ -212,8 +212,15 @@ constexpr std::int64_t kMs = 1'000'000;
 
 std::vector<InputEvent> keys(const std::vector<const char*>& tokens) {
   std::vector<InputEvent> v;
-  for (const char* t : tokens) v.push_back({InputEvent::Kind::key, token(t)});
+  for (const char* t : tokens) v.push_back({InputEvent::Kind::key, token(t), {}});
   return v;
+}
+
+// The key events alone, without the text they type.
+std::vector<InputEvent> only_keys(std::vector<InputEvent> events) {
+  std::erase_if(events, [](const InputEvent& e) { return e.kind != InputEvent::Kind::key; });
+  for (auto& e : events) e.text.clear();
+  return events;
 }
 
 TEST(TerminalKeys, DecodesTheCommonFormsOfEachKey) {
@@ -249,7 +256,56 @@ TEST(TerminalKeys, DecodesTheCommonFormsOfEachKey) {
     InputParser p;
     p.feed(c.bytes, 0);
     p.tick(100 * kMs);
-    EXPECT_EQ(p.take(), keys(c.want)) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(only_keys(p.take()), keys(c.want)) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(TerminalKeys, TextTypedAndSgrMouseReports) {
+  using K = InputEvent::Kind;
+  InputParser p;
+  p.feed("/\xc3\xa9 Ab\x1bx", 0);
+  p.tick(100 * kMs);
+  std::vector<std::pair<K, std::string>> text;
+  for (const auto& e : p.take()) text.emplace_back(e.kind, e.text);
+  const std::vector<std::pair<K, std::string>> want_text = {{K::text, "/"}, {K::text, "\xc3\xa9"}, {K::key, " "},
+                                                            {K::key, "A"},  {K::key, "b"},         {K::key, ""}};
+  EXPECT_EQ(text, want_text) << "Alt+x types no text";
+  // A character is its lead byte and the bytes it announces, however the input is cut: the
+  // stray continuation byte after it is dropped.
+  for (const size_t cut : {1u, 2u}) {
+    const std::string bytes = "\xd9\x94\x94";
+    InputParser q;
+    q.feed(bytes.substr(0, cut), 0);
+    q.feed(bytes.substr(cut), 0);
+    const auto events = q.take();
+    ASSERT_EQ(events.size(), 1u) << cut;
+    EXPECT_EQ(events[0].text, "\xd9\x94") << cut;
+  }
+
+  struct Mouse {
+    int button, col, row;
+    bool release, motion;
+  };
+  p.feed("\x1b[<0;10;5M\x1b[<0;12;5m\x1b[<64;3;4M\x1b[<65;3;4M\x1b[<32;11;6M\x1b[<20;1;30M\x1b[<0;10M\x1b[<0;0;3M", 0);
+  std::vector<Mouse> got;
+  for (const auto& e : p.take())
+    if (e.kind == K::mouse) got.push_back({e.button, e.col, e.row, e.release, e.motion});
+  const Mouse want[] = {{0, 10, 5, false, false}, {0, 12, 5, true, false}, {64, 3, 4, false, false},
+                        {65, 3, 4, false, false}, {0, 11, 6, false, true},  {0, 1, 30, false, false}};
+  ASSERT_EQ(got.size(), std::size(want)) << "a report without its row or at column 0 is dropped";
+  // The X10 form: a press at column 10, row 5, then its release (button 3).
+  p.feed(std::string("\x1b[M") + char(32) + char(32 + 10) + char(32 + 5) + "\x1b[M" + char(32 + 3) + char(42) + char(37), 0);
+  for (const auto& e : p.take())
+    if (e.kind == K::mouse) got.push_back({e.button, e.col, e.row, e.release, e.motion});
+  ASSERT_EQ(got.size(), std::size(want) + 2);
+  EXPECT_TRUE(got[6].button == 0 && got[6].col == 10 && got[6].row == 5 && !got[6].release);
+  EXPECT_TRUE(got[7].col == 10 && got[7].row == 5 && got[7].release);
+  for (size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_EQ(got[i].button, want[i].button) << i;
+    EXPECT_EQ(got[i].col, want[i].col) << i;
+    EXPECT_EQ(got[i].row, want[i].row) << i;
+    EXPECT_EQ(got[i].release, want[i].release) << i;
+    EXPECT_EQ(got[i].motion, want[i].motion) << i;
   }
 }
 

@@ -18,34 +18,17 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fetest import Failure, articles, check, poll, pulsing_pixels, read_png, read_ppm, run_main, start_xvfb, viewer_lines  # noqa: E402
+import fetest  # noqa: E402
+from fetest import (SCROLLER, Failure, articles, check, poll, pulsing_pixels, read_png, read_ppm, run_main,  # noqa: E402
+                    start_xvfb, viewer_lines)
 
 ZURG, XHELPER, IMAGE_JSON = sys.argv[1], sys.argv[2], sys.argv[3]
 TITLE = "ZuRG issue 2"
-# The scroller's cells (row 2, columns 51-66) pulse and move with time: left out of comparisons.
-SCROLLER = (51 * 8, 2 * 16, 67 * 8, 3 * 16)
 PULSING = set()  # the other pixels the pulse changes: the logo's glints
 
 
 def mismatches(shot, ref):
-    """Pixels of the reference (640x480) that the window does not show, away from the scroller."""
-    s = min(shot.width // 640, shot.height // 480)
-    check(s >= 1, f"the window is {shot.width}x{shot.height}, smaller than the picture")
-    vx, vy = (shot.width - 640 * s) // 2, (shot.height - 480 * s) // 2
-    bad = 0
-    for y in range(480):
-        sy = vy + y * s + s // 2
-        row = shot.rgb[sy * shot.width * 3:(sy + 1) * shot.width * 3]
-        start = (vx + s // 2) * 3
-        got = b"".join(row[i:i + 3] for i in range(start, start + 640 * s * 3, s * 3))
-        want = ref.rgb[y * 640 * 3:(y + 1) * 640 * 3]
-        if got == want:
-            continue
-        for x in range(640):
-            if got[x * 3:x * 3 + 3] != want[x * 3:x * 3 + 3] and not (
-                    SCROLLER[0] <= x < SCROLLER[2] and SCROLLER[1] <= y < SCROLLER[3] or (x, y) in PULSING):
-                bad += 1
-    return bad
+    return fetest.mismatches(shot, ref, PULSING)
 
 
 def reduced_mismatches(shot, ref):

@@ -17,6 +17,7 @@
 #include "frontends/window/icon.h"
 #include "frontends/window/keymap.h"
 #include "frontends/window/screen_copy.h"
+#include "frontends/window/view.h"
 
 namespace window {
 
@@ -30,9 +31,14 @@ bool article_file(std::string_view name) { return launcher::is_article_file(name
 
 }  // namespace
 
-WindowHost::WindowHost(const kit::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p, int windowed_w,
-                       int windowed_h)
-    : mute_(s.mute), win_(w), presenter_(std::move(p)), fixed_scale_(s.scale) {
+WindowHost::WindowHost(const kit::Settings& s, launcher::Guide& guide, SDL_Window* w, std::unique_ptr<Presenter> p,
+                       int windowed_w, int windowed_h)
+    : mute_(s.mute),
+      win_(w),
+      presenter_(std::move(p)),
+      fixed_scale_(s.scale),
+      guide_(guide),
+      composer_(launcher::reader_font()) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -181,28 +187,129 @@ void WindowHost::handle(pc::Console& c, const SDL_Event& e) {
         default: break;
       }
       break;
-    case SDL_KEYDOWN: {
-      if (e.key.repeat) break;  // the machine's own typematic repeats
-      const KeyAction a = translate_key(e.key.keysym.scancode, e.key.keysym.mod);
-      switch (a.kind) {
-        case KeyAction::Kind::fullscreen: toggle_fullscreen(); break;
-        case KeyAction::Kind::screenshot: screenshot(); break;
-        case KeyAction::Kind::mute:
-          mute_ = !mute_;
-          tell(mute_ ? "bell off" : "bell on");
-          break;
-        case KeyAction::Kind::copy: copy_text(); break;
-        case KeyAction::Kind::machine: press(c, a.key, e.key.keysym.scancode); break;
-        case KeyAction::Kind::none: break;
-      }
+    case SDL_KEYDOWN: key_down(c, e.key); break;
+    case SDL_KEYUP: release(e.key.keysym.scancode); break;
+    case SDL_TEXTINPUT: {
+      const std::string text = e.text.text;
+      if (!(skip_slash_ && text == "/")) guide_.text(text);
+      skip_slash_ = false;
+      prompt_changed();
       break;
     }
-    case SDL_KEYUP: release(e.key.keysym.scancode); break;
+    // The mouse: the left button presses, drags and clicks; the wheel scrolls. Touches come as
+    // their own events, not as the mouse SDL makes of them.
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      mouse_down_ = e.type == SDL_MOUSEBUTTONDOWN;
+      {
+        kit::PointerEvent p;
+        p.kind = mouse_down_ ? kit::PointerEvent::Kind::press : kit::PointerEvent::Kind::release;
+        to_machine(e.button.x, e.button.y, p.x, p.y);
+        p.ms = e.button.timestamp;
+        pointer(c, p);
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouse_down_) break;
+      {
+        kit::PointerEvent p;
+        p.kind = kit::PointerEvent::Kind::move;
+        to_machine(e.motion.x, e.motion.y, p.x, p.y);
+        p.ms = e.motion.timestamp;
+        pointer(c, p);
+      }
+      break;
+    case SDL_MOUSEWHEEL:
+      if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) break;
+      {
+        kit::PointerEvent p;
+        p.kind = kit::PointerEvent::Kind::wheel;
+        // SDL's wheel is positive away from the person: towards the start of the text.
+        p.notches = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? 1 : -1) * e.wheel.y;
+        pointer(c, p);
+      }
+      break;
+    // A touch screen: the first finger down is followed until it lifts; others are ignored.
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      if (e.type == SDL_FINGERDOWN) {
+        if (finger_down_) break;
+        finger_down_ = true;
+        finger_ = e.tfinger.fingerId;
+      } else if (!finger_down_ || e.tfinger.fingerId != finger_) {
+        break;
+      }
+      int w = 0, h = 0;
+      sdl().SDL_GetWindowSize(win_, &w, &h);
+      kit::PointerEvent p;
+      p.kind = e.type == SDL_FINGERDOWN   ? kit::PointerEvent::Kind::press
+               : e.type == SDL_FINGERUP ? kit::PointerEvent::Kind::release
+                                        : kit::PointerEvent::Kind::move;
+      if (e.type == SDL_FINGERUP) finger_down_ = false;
+      to_machine(e.tfinger.x * w, e.tfinger.y * h, p.x, p.y);
+      p.ms = e.tfinger.timestamp;
+      pointer(c, p);
+      break;
+    }
     default: break;
   }
 }
 
+void WindowHost::key_down(pc::Console& c, const SDL_KeyboardEvent& k) {
+  if (k.repeat && !guide_.prompt_open()) return;  // the machine's own typematic repeats
+  const KeyAction a = translate_key(k.keysym.scancode, k.keysym.mod);
+  skip_slash_ = false;
+  switch (a.kind) {
+    case KeyAction::Kind::fullscreen: toggle_fullscreen(); break;
+    case KeyAction::Kind::screenshot: screenshot(); break;
+    case KeyAction::Kind::mute:
+      mute_ = !mute_;
+      tell(mute_ ? "bell off" : "bell on");
+      break;
+    case KeyAction::Kind::copy: copy_text(); break;
+    case KeyAction::Kind::machine:
+      // The prompt's keys (its text comes as text input) and Ctrl+F stay with the window.
+      if (guide_.key(a.key, "")) press(c, a.key, k.keysym.scancode);
+      break;
+    case KeyAction::Kind::none:
+      if (k.keysym.sym == SDLK_SLASH && !guide_.prompt_open()) {
+        guide_.open_prompt();
+        skip_slash_ = true;
+      }
+      break;
+  }
+  prompt_changed();
+}
+
+void WindowHost::prompt_changed() {
+  // Text input (and with it an input method) only while the prompt is open.
+  if (guide_.prompt_open() == text_input_) return;
+  text_input_ = guide_.prompt_open();
+  if (text_input_) sdl().SDL_StartTextInput();
+  else sdl().SDL_StopTextInput();
+}
+
+void WindowHost::pointer(pc::Console& c, const kit::PointerEvent& e) {
+  if (!last_frame_) return;
+  if (const auto k = guide_.pointer(e, *last_frame_)) type(c, *k);
+}
+
+void WindowHost::to_machine(double wx, double wy, double& x, double& y) {
+  int w = 0, h = 0;
+  sdl().SDL_GetWindowSize(win_, &w, &h);
+  const bool full = own_fullscreen_ || (sdl().SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN) != 0;
+  const View v = fit_view(w, h, full ? 0 : fixed_scale_);
+  const int src_h = last_frame_ ? last_frame_->height : 480;
+  x = v.w > 0 ? (wx - v.x) * 640.0 / v.w : 0;
+  y = v.h > 0 ? (wy - v.y) * src_h / v.h : 0;
+}
+
 void WindowHost::take_input(pc::Console& c, unsigned ready) {
+  // The keys the guide asked for at the last frame.
+  for (const auto& k : guide_keys_) type(c, k);
+  guide_keys_.clear();
   if (ready & (1u << kServerTag)) pump_ = true;
   if (ready & (1u << kDirectoryTag)) look_at_directory();
   if (have_event_) {
@@ -245,8 +352,12 @@ unsigned WindowHost::wait(Ticks until) {
 
 void WindowHost::frame(const pc::Frame& f) {
   last_frame_ = &f;
-  if (!f.any_changed && !whole_) return;
-  presenter_->present(f, whole_ || f.mode_changed);
+  for (const auto& k : guide_.frame(f)) guide_keys_.push_back(k);
+  if (const auto a = guide_.take_arrival(); a && trace().on())
+    std::fprintf(stderr, "zurg: %s to its page %.1f ms\n", a->what, a->ms);
+  const pc::Frame& shown = composer_.compose(f, guide_.overlay());
+  if (!shown.any_changed && !whole_) return;
+  presenter_->present(shown, whole_ || f.mode_changed);
   whole_ = false;
   pump_ = true;  // presenting waits for the server's reply, which may bring events along
   trace().presented();

@@ -2,14 +2,19 @@
 // display server's connection, keys typed on the machine's keyboard (with the keyboard's own
 // typematic repeat), frames shown at each retrace with only what changed sent. What the window
 // does by itself (a save seen in the current directory, a screenshot, the bell muted, text
-// copied) it says for a few seconds in its title.
+// copied) it says for a few seconds in its title. The mouse and touch screen, links, search
+// and the place kept go through the launcher's guide (frontends/app/guide.h); its overlay is
+// composed over each frame before it is shown.
 #pragma once
 
 #include <memory>
+#include <vector>
 #include <string>
 
+#include "frontends/app/guide.h"
 #include "frontends/common/frontend.h"
 #include "frontends/common/live.h"
+#include "frontends/common/overlay.h"
 #include "frontends/common/realtime.h"
 #include "frontends/window/bell.h"
 #include "frontends/window/presenter.h"
@@ -25,7 +30,8 @@ using pc::u8;
 class WindowHost : public kit::RealtimeHost {
  public:
   // `windowed_w` x `windowed_h`: the window's size when not full screen.
-  WindowHost(const kit::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p, int windowed_w, int windowed_h);
+  WindowHost(const kit::Settings& s, launcher::Guide& guide, SDL_Window* w, std::unique_ptr<Presenter> p, int windowed_w,
+             int windowed_h);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -33,6 +39,8 @@ class WindowHost : public kit::RealtimeHost {
 
   void stdout_byte(u8 b) override { std::fputc(b, stdout); }
   void frame(const pc::Frame& f) override;
+  // The run is over: the guide keeps the place.
+  void end() { guide_.end(); }
   void bell() override {
     if (!mute_) bell_.ring(HostClock::now());
   }
@@ -43,6 +51,12 @@ class WindowHost : public kit::RealtimeHost {
   void on_time(Ticks now) override;
   unsigned wait(Ticks until) override;
   void handle(pc::Console& c, const SDL_Event& e);
+  void pointer(pc::Console& c, const kit::PointerEvent& e) override;
+  // A key pressed: the search prompt's, or the machine's.
+  void key_down(pc::Console& c, const SDL_KeyboardEvent& k);
+  // A point of the window in the machine's screen pixels.
+  void to_machine(double wx, double wy, double& x, double& y);
+  void prompt_changed();
   void toggle_fullscreen();
   // With no window manager to ask: the window itself made as large as the display, and back.
   bool window_manager_there();
@@ -81,6 +95,14 @@ class WindowHost : public kit::RealtimeHost {
   bool have_event_ = false;
   SDL_Event event_{};
   Bell bell_;
+  launcher::Guide& guide_;
+  overlay::Composer composer_;
+  std::vector<pc::KeyToken> guide_keys_;  // to type at the next look at input
+  bool text_input_ = false;
+  bool skip_slash_ = false;  // the "/" that opened the prompt may come again as text
+  bool mouse_down_ = false;
+  SDL_FingerID finger_ = 0;
+  bool finger_down_ = false;
 };
 
 }  // namespace window

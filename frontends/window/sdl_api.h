@@ -50,6 +50,7 @@ namespace window {
   X(SDL_SetWindowFullscreen) \
   X(SDL_SetWindowIcon) \
   X(SDL_SetWindowMinimumSize) \
+  X(SDL_StartTextInput) \
   X(SDL_StopTextInput) \
   X(SDL_UnlockSurface) \
   X(SDL_UpdateTexture) \
