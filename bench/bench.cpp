@@ -114,7 +114,8 @@ void BM_FormatLongestArticle(benchmark::State& state) {
     for (int i = 0; i < layout::kArticles; ++i) {
       const pc::u16 para = p.get16(image::kArticleTable + 2u * static_cast<unsigned>(i));
       zurg::format_article(p, para);
-      if (p.get16(zurg::reader_state::save_length) > best_len) best_len = p.get16(zurg::reader_state::save_length), best = para;
+      if (p.get16(zurg::reader_state::save_length) > best_len)
+        best_len = p.get16(zurg::reader_state::save_length), best = para;
     }
     for (auto _ : state) zurg::format_article(p, best);
     state.counters["bytes"] = best_len;

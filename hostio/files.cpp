@@ -289,8 +289,10 @@ void remove_stale_temporaries(int dir_fd) {
     if (!is_temporary_name(e->d_name)) continue;
     // Only a regular file of ours is opened (a device of that name is never touched), and it must
     // still be the same file once open.
-    struct stat seen {}, st {}, now_there {};
-    if (::fstatat(::dirfd(dir), e->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != me)
+    struct stat seen {
+    }, st{}, now_there{};
+    if (::fstatat(::dirfd(dir), e->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) ||
+        seen.st_uid != me)
       continue;
     Fd t(::openat(::dirfd(dir), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (t.fd < 0 || ::fstat(t.fd, &st) != 0 || st.st_ino != seen.st_ino || st.st_dev != seen.st_dev) continue;
@@ -346,7 +348,9 @@ int open_target_folder(const std::string& path, std::string& dir, std::string& n
   if (dir_fd.fd < 0) {
     const int e = errno;
     error = "cannot write " + culprit + ": its folder " + quoted(dir) +
-            (e == ENOENT ? " does not exist" : e == ENOTDIR ? " is not a folder" : std::string(": ") + std::strerror(e));
+            (e == ENOENT    ? " does not exist"
+             : e == ENOTDIR ? " is not a folder"
+                            : std::string(": ") + std::strerror(e));
     return -1;
   }
   if (const auto kind = not_regular(dir_fd.fd, name)) {
@@ -425,7 +429,8 @@ std::optional<std::string> read_regular_file(const std::string& path, std::size_
             std::to_string(max_bytes) + " allowed";
     return std::nullopt;
   };
-  if (static_cast<unsigned long long>(st.st_size) > max_bytes) return too_big(static_cast<unsigned long long>(st.st_size));
+  if (static_cast<unsigned long long>(st.st_size) > max_bytes)
+    return too_big(static_cast<unsigned long long>(st.st_size));
   // Up to one byte more than the limit is read, so that a file still growing is caught.
   std::string out(std::min<size_t>(max_bytes + 1, static_cast<size_t>(st.st_size) + 4096), '\0');
   size_t done = 0;

@@ -57,11 +57,13 @@ const Frame& FrameTracker::update(const Vga& vga, Ticks now) {
         const size_t base = static_cast<size_t>(r * kH * w + c * kW);
         bool differs = f.mode_changed;
         for (int y = 0; y < kH && !differs; ++y)
-          differs = std::memcmp(next_.data() + base + static_cast<size_t>(y * w), idx_.data() + base + static_cast<size_t>(y * w), kW) != 0;
+          differs = std::memcmp(next_.data() + base + static_cast<size_t>(y * w),
+                                idx_.data() + base + static_cast<size_t>(y * w), kW) != 0;
         if (!differs) continue;
         u16 use = 0;
         for (int y = 0; y < kH; ++y)
-          for (int x = 0; x < kW; ++x) use = static_cast<u16>(use | (1u << next_[base + static_cast<size_t>(y * w + x)]));
+          for (int x = 0; x < kW; ++x)
+            use = static_cast<u16>(use | (1u << next_[base + static_cast<size_t>(y * w + x)]));
         const size_t cell = static_cast<size_t>(r * kCols + c);
         usage_[cell] = use;
         dirty_[cell] = 1;
@@ -76,7 +78,8 @@ const Frame& FrameTracker::update(const Vga& vga, Ticks now) {
   const auto pal = vga.palette_rgb();
   u16 changed_colours = 0;
   for (int i = 0; i < 16; ++i)
-    if (pal[static_cast<size_t>(i)] != f.palette[static_cast<size_t>(i)]) changed_colours = static_cast<u16>(changed_colours | (1u << i));
+    if (pal[static_cast<size_t>(i)] != f.palette[static_cast<size_t>(i)])
+      changed_colours = static_cast<u16>(changed_colours | (1u << i));
   f.palette = pal;
   if (changed_colours && !f.mode_changed)
     for (size_t cell = 0; cell < usage_.size(); ++cell)

@@ -8,6 +8,7 @@ namespace {
 
 // Names and set 1 make codes. The grey cursor block shares its codes with the keypad and is told
 // apart by the E0h prefix, as is the keypad's Enter from the main one.
+// clang-format off
 constexpr std::array<KeyDef, 75> kKeys = {{
     {"Esc", 0x01, false},
     {"Enter", 0x1C, false},
@@ -85,6 +86,7 @@ constexpr std::array<KeyDef, 75> kKeys = {{
     {"F12", 0x58, false},
     {"KpDot", 0x53, false},
 }};
+// clang-format on
 
 }  // namespace
 

@@ -20,14 +20,14 @@ class Pit {
     u8 mode = 3;
     u8 access = 3;
     bool bcd = false;
-    u16 count = 0;           // as programmed; 0 stands for 65,536
+    u16 count = 0;             // as programmed; 0 stands for 65,536
     bool low_written = false;  // access 3: the low byte has arrived, the high byte is next
     u8 pending_low = 0;
     bool read_high_next = false;
     bool latched = false;
     u16 latch_value = 0;
-    Ticks loaded_at = 0;     // when counting began with the current count
-    Ticks next_fire = 0;     // when the output next raises IRQ 0
+    Ticks loaded_at = 0;  // when counting began with the current count
+    Ticks next_fire = 0;  // when the output next raises IRQ 0
   };
   Channel0 ch0;
 

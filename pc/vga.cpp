@@ -89,18 +89,10 @@ void Vga::write_planar(u16 offset, u8 value) {
   for (int p = 0; p < 4; ++p) {
     u8 data = 0;
     switch (write_mode) {
-      case 0:
-        data = ((gc.enable_set_reset >> p) & 1) ? (((gc.set_reset >> p) & 1) ? 0xFF : 0x00) : rotated;
-        break;
-      case 1:
-        data = latch[p];
-        break;
-      case 2:
-        data = ((value >> p) & 1) ? 0xFF : 0x00;
-        break;
-      case 3:
-        data = ((gc.set_reset >> p) & 1) ? 0xFF : 0x00;
-        break;
+      case 0: data = ((gc.enable_set_reset >> p) & 1) ? (((gc.set_reset >> p) & 1) ? 0xFF : 0x00) : rotated; break;
+      case 1: data = latch[p]; break;
+      case 2: data = ((value >> p) & 1) ? 0xFF : 0x00; break;
+      case 3: data = ((gc.set_reset >> p) & 1) ? 0xFF : 0x00; break;
     }
     u8 m = (write_mode == 3) ? static_cast<u8>(mask & rotated) : mask;
     if (write_mode != 1) {
@@ -172,8 +164,9 @@ bool Vga::visible_planes_changed(std::vector<u32>& seen, u16& seen_start, u64& s
   const u32 first = std::min<u32>(kVisible, kPlaneSize - start);
   bool changed = seen.size() != kVisible || start != seen_start;
   if (!changed)
-    changed = std::memcmp(vram_.data() + start, seen.data(), first * sizeof(u32)) != 0 ||
-              (first < kVisible && std::memcmp(vram_.data(), seen.data() + first, (kVisible - first) * sizeof(u32)) != 0);
+    changed =
+        std::memcmp(vram_.data() + start, seen.data(), first * sizeof(u32)) != 0 ||
+        (first < kVisible && std::memcmp(vram_.data(), seen.data() + first, (kVisible - first) * sizeof(u32)) != 0);
   if (changed) {
     seen.resize(kVisible);
     seen_start = start;
@@ -216,8 +209,14 @@ void Vga::port_write(u16 port, u8 value) {
     case 0x3C5:
       if ((seq.index & 7) == 2) seq.map_mask = value & 0x0F;
       break;
-    case 0x3C7: dac.read_index = value; dac.read_component = 0; break;
-    case 0x3C8: dac.write_index = value; dac.write_component = 0; break;
+    case 0x3C7:
+      dac.read_index = value;
+      dac.read_component = 0;
+      break;
+    case 0x3C8:
+      dac.write_index = value;
+      dac.write_component = 0;
+      break;
     case 0x3C9:
       dac.rgb[dac.write_index][dac.write_component] = value & 0x3F;
       if (++dac.write_component == 3) {
@@ -370,8 +369,8 @@ void Vga::render_rgb(u32* out, Ticks now) const {
   const u32* words = vram_.data();
   for (u32 i = 0; i < 480 * 80; ++i) {
     const u32 w = words[(start + i) & 0xFFFF];
-    const u64 v = kSpread.lut[w & 0xFF] | (kSpread.lut[(w >> 8) & 0xFF] << 1) |
-                  (kSpread.lut[(w >> 16) & 0xFF] << 2) | (kSpread.lut[w >> 24] << 3);
+    const u64 v = kSpread.lut[w & 0xFF] | (kSpread.lut[(w >> 8) & 0xFF] << 1) | (kSpread.lut[(w >> 16) & 0xFF] << 2) |
+                  (kSpread.lut[w >> 24] << 3);
     // Bytes 2k and 2k+1 of v hold pixels 2k and 2k+1: fold each pair into one byte.
     const u64 folded = v | (v >> 4);
     u32* px = out + i * 8;

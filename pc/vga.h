@@ -24,8 +24,8 @@
 namespace pc {
 
 enum class VgaLayout : u8 {
-  text80x25,   // B800h, character and attribute bytes, 8x16 cells, 70 Hz
-  planar640,   // A000h, four planes, 80 bytes a scan line, 480 lines, 60 Hz
+  text80x25,  // B800h, character and attribute bytes, 8x16 cells, 70 Hz
+  planar640,  // A000h, four planes, 80 bytes a scan line, 480 lines, 60 Hz
 };
 
 struct VgaTiming {
@@ -81,7 +81,7 @@ class Vga {
   Dac dac;
   Crtc crtc;
 
-  std::vector<u8> text;              // the B800h window, 32 KiB
+  std::vector<u8> text;  // the B800h window, 32 KiB
   std::array<u8, 4> latch{};
 
   VgaLayout layout = VgaLayout::text80x25;
@@ -161,7 +161,7 @@ class Vga {
   // The four planes, interleaved: byte p of vram_[offset] is plane p's byte at that offset, so
   // that a text cell of 8x16 pixels is 16 words, not 64 bytes in four places.
   std::vector<u32> vram_;
-  u64 plane_writes_ = 0;  // every store to the planes counts, so a monitor can skip a compare
+  u64 plane_writes_ = 0;                  // every store to the planes counts, so a monitor can skip a compare
   std::array<u8, 256 * 16> text_font_{};  // the character generator used in text mode
 };
 

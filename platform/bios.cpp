@@ -111,7 +111,7 @@ constexpr int keypad_digit(u8 scan) {
 
 namespace kbd_flag {
 inline constexpr u8 kRightShift = 0x01, kLeftShift = 0x02, kCtrl = 0x04, kAlt = 0x08, kNumLock = 0x20;
-inline constexpr u8 kLeftCtrl = 0x01, kLeftAlt = 0x02;  // second flags byte
+inline constexpr u8 kLeftCtrl = 0x01, kLeftAlt = 0x02;                       // second flags byte
 inline constexpr u8 kLastWasE0 = 0x02, kRightCtrl = 0x04, kRightAlt = 0x08;  // third flags byte
 }  // namespace kbd_flag
 
@@ -368,7 +368,8 @@ void Bios::scroll_up() {
     // The new bottom line takes the attribute of the cell at the cursor, as the BIOS does.
     const u8 attr = m_.read8(kTextMemory + ((rows - 1) * 80 + bda8(bda::kCursorPos)) * 2 + 1);
     for (u32 i = 0; i < (rows - 1) * 160; ++i) m_.write8(kTextMemory + i, m_.read8(kTextMemory + 160 + i));
-    for (u32 i = (rows - 1) * 160; i < rows * 160; i += 2) m_.write16(kTextMemory + i, static_cast<u16>(attr << 8 | 0x20));
+    for (u32 i = (rows - 1) * 160; i < rows * 160; i += 2)
+      m_.write16(kTextMemory + i, static_cast<u16>(attr << 8 | 0x20));
     return;
   }
   const u32 line_bytes = 80 * 16;

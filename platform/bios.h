@@ -1,6 +1,6 @@
 // The BIOS of the virtual PC: power-on set-up, the video BIOS (INT 10h), the keyboard interrupt
-// (INT 09h) and the keyboard BIOS (INT 16h), and the timer-tick handler (INT 08h). Its state lives where a PC BIOS keeps it: in
-// the BIOS data area at 0040:0000 and in the interrupt vector table.
+// (INT 09h) and the keyboard BIOS (INT 16h), and the timer-tick handler (INT 08h). Its state lives where a PC BIOS
+// keeps it: in the BIOS data area at 0040:0000 and in the interrupt vector table.
 #pragma once
 
 #include <optional>
@@ -15,6 +15,7 @@ using pc::u32;
 using pc::u8;
 
 // BIOS data area, segment 0040h.
+// clang-format off
 namespace bda {
 inline constexpr u32 kBase = 0x400;
 inline constexpr u16 kKbdFlags = 0x17;      // bits 0/1 right/left Shift, 2 Ctrl, 3 Alt, 5 Num Lock
@@ -38,6 +39,7 @@ inline constexpr u16 kRowsMinus1 = 0x84;
 inline constexpr u16 kCharHeight = 0x85;
 inline constexpr u16 kKbdFlags3 = 0x96;     // bit 1 last byte E0h, 2/3 right Ctrl/Alt, 4 101-key
 }  // namespace bda
+// clang-format on
 
 // Where the BIOS's own code and data sit in the ROM at F000h.
 namespace rom {

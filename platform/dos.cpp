@@ -26,8 +26,7 @@ bool is_plain_83_name(std::string_view name) {
   const std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
   if (base.empty() || base.size() > 8) return false;
   if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
-  if (!std::all_of(base.begin(), base.end(), legal) || !std::all_of(ext.begin(), ext.end(), legal))
-    return false;
+  if (!std::all_of(base.begin(), base.end(), legal) || !std::all_of(ext.begin(), ext.end(), legal)) return false;
   // Device names reach a device whatever the extension, never a file.
   std::string upper(base);
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -180,7 +179,11 @@ void Dos::int21(Regs& r) {
       break;
     }
     case 0x25: m_.set_vector(r.al(), {r.ds, r.dx()}); break;
-    case 0x30: r.set_ax(0x1606); r.set_bx(0); r.set_cx(0); break;  // reports version 6.22
+    case 0x30:
+      r.set_ax(0x1606);
+      r.set_bx(0);
+      r.set_cx(0);
+      break;  // reports version 6.22
     case 0x35: {
       const pc::FarPtr v = m_.vector(r.al());
       r.es = v.seg;
@@ -237,7 +240,9 @@ void Dos::int21(Regs& r) {
       std::vector<u8> buf(count);
       for (u16 i = 0; i < count; ++i) buf[i] = m_.read8(pc::linear(r.ds, static_cast<u16>(r.dx() + i)));
       size_t n = count;
-      if (config_.disk_free) n = static_cast<size_t>(std::min<std::uint64_t>(n, *config_.disk_free - std::min(*config_.disk_free, written_total_)));
+      if (config_.disk_free)
+        n = static_cast<size_t>(
+            std::min<std::uint64_t>(n, *config_.disk_free - std::min(*config_.disk_free, written_total_)));
       size_t done = 0;
       while (done < n) {
         const ssize_t w = ::write(files_[h - 5].fd, buf.data() + done, n - done);

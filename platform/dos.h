@@ -59,7 +59,7 @@ struct Executable {
   using Routine = std::function<void(RealMode&, pc::Regs&)>;
   std::span<const u8> image;
   std::span<const u16> relocations;
-  u16 entry = 0;        // offset of the entry routine
+  u16 entry = 0;          // offset of the entry routine
   u16 stack_segment = 0;  // paragraphs from the image start
   u16 stack_pointer = 0;
   // Memory the executable's header asks for beyond the image: at least `min_extra`, at most

@@ -68,8 +68,8 @@ namespace timer_state = image::timer_state;
 
 // Scan codes the reader acts on.
 namespace scan {
-inline constexpr u8 kEscape = 0x01, kEnter = 0x1C, kF1 = 0x3B, kHome = 0x47, kUp = 0x48, kPageUp = 0x49,
-                    kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPageDown = 0x51;
+inline constexpr u8 kEscape = 0x01, kEnter = 0x1C, kF1 = 0x3B, kHome = 0x47, kUp = 0x48, kPageUp = 0x49, kLeft = 0x4B,
+                    kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPageDown = 0x51;
 }
 
 // The routines, by subsystem.

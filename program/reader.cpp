@@ -104,7 +104,8 @@ void format_article(Prog& p, u16 para) {
       cpu.rep_movsb(para, src, buffer, at, k);
       for (u16 i = cpu.repne_scasb(buffer, at, 0x0D, k); i < k;) {
         cpu.write8(buffer, static_cast<u16>(at + i), ' ');
-        if (++i < k) i = static_cast<u16>(i + cpu.repne_scasb(buffer, static_cast<u16>(at + i), 0x0D, static_cast<u16>(k - i)));
+        if (++i < k)
+          i = static_cast<u16>(i + cpu.repne_scasb(buffer, static_cast<u16>(at + i), 0x0D, static_cast<u16>(k - i)));
       }
     }
     src = static_cast<u16>(src + k);

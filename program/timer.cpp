@@ -41,7 +41,8 @@ void timer_tick(platform::RealMode& cpu, Regs& frame) {
   if (level == 0) {
     p.set8(timer_state::delta, static_cast<u8>(-static_cast<i8>(p.get8(timer_state::delta))));
     const u16 frame_offset = p.get16(timer_state::frame_offset);
-    p.write_string(image::kScrollerFrames + frame_offset, layout::kFrameWidth, layout::kScrollerRow, layout::kScrollerColumn, 15);
+    p.write_string(image::kScrollerFrames + frame_offset, layout::kFrameWidth, layout::kScrollerRow,
+                   layout::kScrollerColumn, 15);
     u16 next = static_cast<u16>(frame_offset + layout::kFrameWidth);
     if (p.get8(image::kScrollerFrames + next) == '$') next = 0;
     p.set16(timer_state::frame_offset, next);

@@ -52,8 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   zurg::Prog p{sys.cpu, kDs};
   zurg::format_article(p, kArticle);
   const Model want = model(data, size);
-  if (mem.read16(pc::linear(kDs, static_cast<pc::u16>(zurg::reader_state::save_length))) != static_cast<pc::u16>(want.count)) std::abort();
-  if (mem.read16(pc::linear(kDs, static_cast<pc::u16>(zurg::reader_state::line_count))) != static_cast<pc::u16>(want.line_count)) std::abort();
+  if (mem.read16(pc::linear(kDs, static_cast<pc::u16>(zurg::reader_state::save_length))) !=
+      static_cast<pc::u16>(want.count))
+    std::abort();
+  if (mem.read16(pc::linear(kDs, static_cast<pc::u16>(zurg::reader_state::line_count))) !=
+      static_cast<pc::u16>(want.line_count))
+    std::abort();
   if (std::memcmp(mem.ram() + pc::linear(lb, 0), want.buf.data(), 64000) != 0) std::abort();
   for (int i = 0; i < 64; ++i)
     if (mem.read8(pc::linear(lb, 0) + 64000 + static_cast<pc::u32>(i)) != 0xA5) std::abort();

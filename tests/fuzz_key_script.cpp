@@ -39,8 +39,8 @@ Parsed parse(const std::string& script, const std::string& file = {}) {
 }
 
 bool same(const headless::Token& a, const headless::Token& b) {
-  return a.kind == b.kind && a.key == b.key && a.ticks == b.ticks && a.path == b.path && a.row == b.row && a.col == b.col &&
-         a.notches == b.notches;
+  return a.kind == b.kind && a.key == b.key && a.ticks == b.ticks && a.path == b.path && a.row == b.row &&
+         a.col == b.col && a.notches == b.notches;
 }
 
 // Whole against the two parts: the same tokens in order, or an error on both sides.

@@ -91,7 +91,8 @@ void check_error(const std::string& msg, const std::string& rel, const std::stri
   if (msg.rfind(want, 0) != 0) std::abort();
   size_t i = want.size();
   unsigned long line = 0;
-  while (i < msg.size() && msg[i] >= '0' && msg[i] <= '9') line = line * 10 + static_cast<unsigned long>(msg[i++] - '0');
+  while (i < msg.size() && msg[i] >= '0' && msg[i] <= '9')
+    line = line * 10 + static_cast<unsigned long>(msg[i++] - '0');
   if (i == want.size() || i >= msg.size() || msg[i] != ':') std::abort();
   // A line of the file, or the one just after its end where something missing belongs.
   size_t lines = 1;

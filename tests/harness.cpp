@@ -72,7 +72,8 @@ bool Pc::run() { return sys.run(zurg::reader_executable()); }
 std::string Pc::buffer_line(int n) {
   const pc::u16 seg = static_cast<pc::u16>(image_seg() + image::kImageParagraphs);
   std::string s;
-  for (int c = 0; c < 80; ++c) s.push_back(static_cast<char>(sys.machine.read8(pc::linear(seg, static_cast<pc::u16>(n * 80 + c)))));
+  for (int c = 0; c < 80; ++c)
+    s.push_back(static_cast<char>(sys.machine.read8(pc::linear(seg, static_cast<pc::u16>(n * 80 + c)))));
   return s;
 }
 

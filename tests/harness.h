@@ -62,7 +62,7 @@ class Pc : public pc::Host {
   // matching its pixels against the character set that INT 43h points at.
   pc::u8 pixel(int x, int y);
   struct Cell {
-    int ch;        // -1: no glyph of the character set matches
+    int ch;  // -1: no glyph of the character set matches
     pc::u8 fg, bg;
   };
   Cell cell(int row, int col);

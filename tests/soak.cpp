@@ -16,9 +16,9 @@
 int main(int argc, char** argv) {
   const long keys = argc > 1 ? std::atol(argv[1]) : 20000;
   const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 12345u;
-  static const char* kKeys[] = {"Up",   "Down", "PgUp", "PgDn", "Home",    "End",   "Left",     "Right",
-                                "Enter", "Esc", "F1",   "Kp8",  "Kp2",     "Kp3",   "Kp9",      "Ctrl+Down",
-                                "a",    "Space", "KpEnter", "Shift+F1", "Tab", "Ctrl+Left", "Alt+F1", "7"};
+  static const char* kKeys[] = {"Up",    "Down",  "PgUp",    "PgDn",     "Home", "End",       "Left",   "Right",
+                                "Enter", "Esc",   "F1",      "Kp8",      "Kp2",  "Kp3",       "Kp9",    "Ctrl+Down",
+                                "a",     "Space", "KpEnter", "Shift+F1", "Tab",  "Ctrl+Left", "Alt+F1", "7"};
   std::mt19937 rng(seed);
   test::TempDir dir;
   long typed = 0, runs = 0, failures = 0;
@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
       p.then([&, k](test::Pc& pc) mutable {
         const int sel = pc.selected(), top = pc.top_line(), count = pc.line_count();
         if (sel < 0 || sel > 9 || top < 0 || (count >= 20 && top > count - 20)) {
-          std::fprintf(stderr, "soak: out of range after %ld keys: selected %d top %d count %d\n", typed, sel, top, count);
+          std::fprintf(stderr, "soak: out of range after %ld keys: selected %d top %d count %d\n", typed, sel, top,
+                       count);
           ++failures;
         }
         if (rng() % 4 == 0) pc.sys.machine.run_for(pc::ms_to_ticks(rng() % 700));

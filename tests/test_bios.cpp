@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "platform/system.h"
 #include "platform/rom_font.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -136,7 +136,8 @@ TEST(VideoBios, SetModeClearsTheModesMemoryPaletteAndCursor) {
   b.video(0x0200, 0, 0, 0x0A0A);
   b.video(0x0012);
   for (int plane = 0; plane < 4; ++plane)
-    for (pc::u32 off = 0; off < pc::Vga::kPlaneSize; ++off) ASSERT_EQ(b.m.vga.plane(plane, off), 0) << plane << " " << off;
+    for (pc::u32 off = 0; off < pc::Vga::kPlaneSize; ++off)
+      ASSERT_EQ(b.m.vga.plane(plane, off), 0) << plane << " " << off;
   EXPECT_EQ(b.m.vga.dac.rgb[63], (std::array<u8, 3>{63, 63, 63}));
   EXPECT_EQ(b.cursor(), (std::pair<u8, u8>{0, 0}));
   EXPECT_EQ(b.sys.bios.video_mode(), 0x12);
@@ -217,13 +218,13 @@ TEST(VideoBios, TeletypeDrawsTheCellAndMovesOn) {
     bool draws;
   };
   const Step kSteps[] = {
-      {'A', 3, 10, 3, 11, true},   // one cell on
-      {'B', 3, 79, 4, 0, true},    // after column 79 to column 0 of the next row
-      {0x07, 5, 5, 5, 5, false},   // the bell: nothing drawn, cursor stays
-      {0x0D, 6, 40, 6, 0, false},  // CR
-      {0x0A, 6, 40, 7, 40, false}, // LF
-      {0x08, 8, 40, 8, 39, false}, // backspace moves back without erasing
-      {0x08, 8, 0, 8, 0, false},   // not past column 0
+      {'A', 3, 10, 3, 11, true},    // one cell on
+      {'B', 3, 79, 4, 0, true},     // after column 79 to column 0 of the next row
+      {0x07, 5, 5, 5, 5, false},    // the bell: nothing drawn, cursor stays
+      {0x0D, 6, 40, 6, 0, false},   // CR
+      {0x0A, 6, 40, 7, 40, false},  // LF
+      {0x08, 8, 40, 8, 39, false},  // backspace moves back without erasing
+      {0x08, 8, 0, 8, 0, false},    // not past column 0
   };
   for (const auto& s : kSteps) {
     b.video(0x0200, 0, 0, static_cast<u16>(s.row_before << 8 | s.col_before));
@@ -372,15 +373,15 @@ TEST(KeyboardBios, AKeyboardThatIsNotReadDropsWholePressesOnly) {
   pc::Host host;
   platform::System sys(host);
   pc::Machine& m = sys.machine;
-  m.cli();  // nothing takes the bytes in
+  m.cli();                                                                            // nothing takes the bytes in
   for (int i = 0; i < 40; ++i) m.console().type(*pc::parse_key_token("Shift+Down"));  // 6 bytes each
   m.sti();
   m.run_for(1);
   Regs r;
   r.set_ah(0x02);
   m.software_interrupt(0x16, r);
-  EXPECT_EQ(r.al() & 0x03, 0);                 // no Shift left down
-  EXPECT_EQ(sys.bios.keys_buffered(), 10u);    // 65 bytes of room: ten whole presses
+  EXPECT_EQ(r.al() & 0x03, 0);               // no Shift left down
+  EXPECT_EQ(sys.bios.keys_buffered(), 10u);  // 65 bytes of room: ten whole presses
   EXPECT_EQ(m.in8(0x64) & 1, 0);
 }
 

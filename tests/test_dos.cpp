@@ -191,10 +191,10 @@ TEST(Dos, TwoProgramsSavingTheSameFileAtOnceEachPutTheirWholeFileInPlace) {
 }
 
 TEST(Dos, FileServicesTakeOnlyAPlainEightDotThreeName) {
-  const char* kBad[] = {"",          "a:zurg.txt", "dir\\x.txt",   "dir/x.txt",   "..",        "../x.txt",
-                        ".txt",      "x.",         "toolongname.txt", "a.text",  "a b.txt",   "a*.txt",
-                        "a?.txt",    "con",        "CON.TXT",     "nul",         "lpt1.txt",  "x.y.z",
-                        "a\"b",      "a+b.txt"};
+  const char* kBad[] = {"",       "a:zurg.txt", "dir\\x.txt",      "dir/x.txt", "..",       "../x.txt",
+                        ".txt",   "x.",         "toolongname.txt", "a.text",    "a b.txt",  "a*.txt",
+                        "a?.txt", "con",        "CON.TXT",         "nul",       "lpt1.txt", "x.y.z",
+                        "a\"b",   "a+b.txt"};
   for (const char* name : kBad) {
     Bench b;
     const Regs r = b.create(name);

@@ -29,8 +29,8 @@ struct Outcome {
 Outcome zurg_in(const fs::path& cwd, const std::string& args, const std::string& prelude = "true") {
   test::TempDir io;
   const std::string err = io.file("stderr");
-  const std::string cmd = "cd '" + cwd.string() + "' && " + prelude + " && '" ZURG_BINARY "' " + args + " >/dev/null 2>'" +
-                          err + "' </dev/null";
+  const std::string cmd = "cd '" + cwd.string() + "' && " + prelude + " && '" ZURG_BINARY "' " + args +
+                          " >/dev/null 2>'" + err + "' </dev/null";
   const int rc = std::system(cmd.c_str());
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, test::read_file(err)};
 }

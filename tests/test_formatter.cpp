@@ -57,6 +57,7 @@ std::string pad(const std::string& s) { return s + std::string(80 - s.size(), ' 
 
 TEST(Formatter, EdgeCases) {
   const std::string l78(78, 'a'), l79(79, 'b'), l80(80, 'c'), l100(100, 'd');
+  // clang-format off
   const Case kCases[] = {
       {"78 characters and CR LF: one line", l78 + "\r\n", 20, 81, {pad(l78), pad("")}},
       {"79 characters and CR LF: the CR wraps, an empty line follows", l79 + "\r\n", 20, 82,
@@ -73,6 +74,7 @@ TEST(Formatter, EdgeCases) {
       {"FFh inside the text ends it", std::string("seen\xFFnot seen\r\n", 15), 20, 5, {pad("seen")}},
       {"bytes are stored unchanged, tabs too", std::string("a\tb\x82", 4), 20, 5, {pad("a\tb\x82")}},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     const std::vector<u8> bytes = text(c.input);
@@ -123,7 +125,8 @@ TEST(Formatter, StoredArticlesMatchTheReference) {
       EXPECT_EQ(p.save_length(), want.save_length) << i;
       EXPECT_EQ(static_cast<size_t>(p.save_length()), bytes.size());
       EXPECT_LE(p.line_count(), 800);
-      for (int n = 0; n < want.line_count; ++n) ASSERT_EQ(p.buffer_line(n), want.lines[static_cast<size_t>(n)]) << i << ":" << n;
+      for (int n = 0; n < want.line_count; ++n)
+        ASSERT_EQ(p.buffer_line(n), want.lines[static_cast<size_t>(n)]) << i << ":" << n;
     });
   }
   pc.run();

@@ -29,7 +29,8 @@ Result zurg(const test::TempDir& dir, const std::string& args, const std::string
   const std::string out = io.file("stdout"), err = io.file("stderr"), script = io.file("run.sh");
   {
     std::ofstream sh(script);
-    sh << "cd '" << dir.path().string() << "' || exit 99\n" << prelude << "\nexec env -u DISPLAY -u WAYLAND_DISPLAY '" ZURG_BINARY "' " << args << "\n";
+    sh << "cd '" << dir.path().string() << "' || exit 99\n"
+       << prelude << "\nexec env -u DISPLAY -u WAYLAND_DISPLAY '" ZURG_BINARY "' " << args << "\n";
   }
   const std::string cmd = "timeout -s KILL 20 sh '" + script + "' >'" + out + "' 2>'" + err + "' </dev/null";
   const int rc = std::system(cmd.c_str());
@@ -105,9 +106,9 @@ TEST(Headless, ExitScreenStateAfterEscapeTwice) {
   const Result r = zurg(dir, "--headless --keys 'Enter Esc Esc wait:100 shot:exit.png' --state end.json");
   EXPECT_EQ(r.status, 0);
   const std::string j = test::read_file(dir.file("end.json"));
-  for (const char* want : {"\"exited\": true", "\"exit_code\": 0", "\"video_mode\": 3", "\"cursor\": [23, 0]",
-                           "\"display_start\": 0", "\"pit0\": {\"mode\": 3, \"divisor\": 65536}",
-                           "\"timer_vector_original\": true", "\"bells\": 0"})
+  for (const char* want :
+       {"\"exited\": true", "\"exit_code\": 0", "\"video_mode\": 3", "\"cursor\": [23, 0]", "\"display_start\": 0",
+        "\"pit0\": {\"mode\": 3, \"divisor\": 65536}", "\"timer_vector_original\": true", "\"bells\": 0"})
     EXPECT_NE(j.find(want), std::string::npos) << want << "\n" << j;
   // the exit screen's first cells, with their attributes
   const pc::u8* exit = image::kBytes + image::kExitScreen;
@@ -135,7 +136,7 @@ TEST(Headless, MachineCheckMessageReachesStandardOutput) {
 TEST(Headless, BadInputExitsTwoNamingTheCulpritAndLeavesNoFile) {
   struct Case {
     std::string args;
-    std::string named;                                    // in the message, as it is quoted there
+    std::string named;                                     // in the message, as it is quoted there
     std::function<void(const test::TempDir&)> setup = {};  // files the case needs
     std::string prelude = {};
   };
@@ -204,18 +205,21 @@ TEST(Headless, HostileFoldersNeverRedirectAWrite) {
     std::string named;  // in the one-line message when the status is 2
     std::function<void(const test::TempDir&, const std::string& victim)> check;
   };
-  const std::string article0(reinterpret_cast<const char*>(test::stored_article(0).data()), test::stored_article(0).size());
+  const std::string article0(reinterpret_cast<const char*>(test::stored_article(0).data()),
+                             test::stored_article(0).size());
   auto untouched = [](const std::string& victim) { EXPECT_EQ(test::read_file(victim), "precious\n"); };
   auto kind = [](const std::string& p) { return fs::symlink_status(p).type(); };
   const Case kCases[] = {
-      {"a link planted at the temporary's old name (state)", "--headless --state s.json", "ln -s \"$VICTIM\" s.json.tmp$$", 0, "",
+      {"a link planted at the temporary's old name (state)", "--headless --state s.json",
+       "ln -s \"$VICTIM\" s.json.tmp$$", 0, "",
        [&](auto& d, auto& v) {
          untouched(v);
          EXPECT_EQ(kind(d.file("s.json")), fs::file_type::regular);
          EXPECT_EQ(test::read_file(d.file("s.json")).rfind("{\"exited\": ", 0), 0u);
          EXPECT_EQ(files_in(d).size(), 2u);  // the planted link and the state
        }},
-      {"a link planted at the temporary's old name (shot)", "--headless --keys 'shot:a.png'", "ln -s \"$VICTIM\" a.png.tmp$$", 0, "",
+      {"a link planted at the temporary's old name (shot)", "--headless --keys 'shot:a.png'",
+       "ln -s \"$VICTIM\" a.png.tmp$$", 0, "",
        [&](auto& d, auto& v) {
          untouched(v);
          EXPECT_EQ(kind(d.file("a.png")), fs::file_type::regular);
@@ -227,20 +231,22 @@ TEST(Headless, HostileFoldersNeverRedirectAWrite) {
       {"a device as the state file", "--headless --state /dev/full", "", 2, "'/dev/full': it is a character device",
        [&](auto&, auto&) { EXPECT_EQ(kind("/dev/full"), fs::file_type::character); }},
       // Scripts discard what they do not keep into the null device, which stays what it is.
-      {"the null device as the state file and a shot", "--headless --keys 'shot:/dev/null' --state /dev/null", "", 0, "",
+      {"the null device as the state file and a shot", "--headless --keys 'shot:/dev/null' --state /dev/null", "", 0,
+       "",
        [&](auto& d, auto&) {
          EXPECT_EQ(kind("/dev/null"), fs::file_type::character);
          EXPECT_TRUE(files_in(d).empty());
        }},
-      {"a FIFO named in the script", "--headless --keys 'wait:10 state:s.json'", "mkfifo s.json", 2, "'s.json': it is a FIFO",
-       [&](auto& d, auto&) { EXPECT_EQ(kind(d.file("s.json")), fs::file_type::fifo); }},
-      {"a link as the screenshot", "--headless --keys 'shot:a.png'", "ln -s \"$VICTIM\" a.png", 2, "'a.png': it is a symbolic link",
+      {"a FIFO named in the script", "--headless --keys 'wait:10 state:s.json'", "mkfifo s.json", 2,
+       "'s.json': it is a FIFO", [&](auto& d, auto&) { EXPECT_EQ(kind(d.file("s.json")), fs::file_type::fifo); }},
+      {"a link as the screenshot", "--headless --keys 'shot:a.png'", "ln -s \"$VICTIM\" a.png", 2,
+       "'a.png': it is a symbolic link",
        [&](auto& d, auto& v) {
          untouched(v);
          EXPECT_EQ(kind(d.file("a.png")), fs::file_type::symlink);
        }},
-      {"a file-size limit on a screenshot", "--headless --keys 'shot:a.png'", "ulimit -f 4", 2, "'a.png': File too large",
-       [&](auto& d, auto&) { EXPECT_TRUE(files_in(d).empty()); }},
+      {"a file-size limit on a screenshot", "--headless --keys 'shot:a.png'", "ulimit -f 4", 2,
+       "'a.png': File too large", [&](auto& d, auto&) { EXPECT_TRUE(files_in(d).empty()); }},
       {"F1 with a FIFO as the temporary", "--headless --keys 'Enter F1 Esc Esc'", "mkfifo zurg02_0.\\$\\$\\$", 0, "",
        [&](auto& d, auto&) {
          EXPECT_EQ(kind(d.file("zurg02_0.$$$")), fs::file_type::fifo);
@@ -309,12 +315,14 @@ TEST(Headless, ScriptMessagesSayWhatWasMeant) {
       {"wiat:100", "", "unknown token 'wiat:100' in the key script; did you mean wait:100?"},
       {"wait", "", "unknown token 'wait' in the key script; did you mean wait:MS?"},
       {"Sideways", "", "unknown token 'Sideways' in the key script"},
-      {"Shift+F12", "", "'Shift+F12' in the key script: F11, F12 and KpDot are the frontends' own keys, never the program's"},
+      {"Shift+F12", "",
+       "'Shift+F12' in the key script: F11, F12 and KpDot are the frontends' own keys, never the program's"},
       {"shot:x.jpg", "", "'shot:x.jpg': a screenshot is a PNG, its name ends in .png"},
       {"Down\n  Enter  # open it\n\tF1 esc\n", "k.txt",
        "keys file 'k.txt', line 3, column 5: unknown token 'esc' in the key script; did you mean Esc?"},
       {"wait:1.5", "k.txt",
-       "keys file 'k.txt', line 1, column 1: bad wait token 'wait:1.5': expected wait:MS with MS a whole number of milliseconds"},
+       "keys file 'k.txt', line 1, column 1: bad wait token 'wait:1.5': expected wait:MS with MS a whole number of "
+       "milliseconds"},
   };
   for (const auto& c : kCases) {
     try {
@@ -345,14 +353,19 @@ TEST(Headless, KeysFileAndHelp) {
   write(dir.file("bad.txt"), "Down\n\tEnter Pgdown\n");
   const Result bad = zurg(dir, "--headless --keys-file bad.txt");
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err, "zurg: keys file 'bad.txt', line 2, column 8: unknown token 'Pgdown' in the key script; "
-                     "did you mean PgDn? (see zurg --help)\n");
+  EXPECT_EQ(bad.err,
+            "zurg: keys file 'bad.txt', line 2, column 8: unknown token 'Pgdown' in the key script; "
+            "did you mean PgDn? (see zurg --help)\n");
   // An editor's byte-order mark at the start of the file is not a token.
-  write(dir.file("bom.txt"), "\xEF\xBB\xBF" "Down Down Enter F1\n");
+  write(dir.file("bom.txt"),
+        "\xEF\xBB\xBF"
+        "Down Down Enter F1\n");
   const Result bom = zurg(dir, "--headless --keys-file bom.txt");
   EXPECT_EQ(bom.status, 0) << bom.err;
   EXPECT_TRUE(fs::exists(dir.file("zurg02_2.txt")));
-  write(dir.file("bom2.txt"), "Down\n\xEF\xBB\xBF" "Enter\n");  // only at the start
+  write(dir.file("bom2.txt"),
+        "Down\n\xEF\xBB\xBF"
+        "Enter\n");  // only at the start
   EXPECT_EQ(zurg(dir, "--headless --keys-file bom2.txt").status, 2);
   const Result h = zurg(dir, "--help");
   EXPECT_EQ(h.status, 0);

@@ -1,7 +1,7 @@
 // Files on the host: what the one writer refuses and replaces, the bounded reader, and how a
 // culprit is quoted.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -132,9 +132,9 @@ TEST(HostFiles, TemporariesOfKilledWritersGoWithTheNextWrite) {
     ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << name;
   };
   const std::vector<std::string> gone = {".zurg-0123456789ab.tmp", ".zurg-emptyandold0.tmp"};
-  const std::vector<std::string> kept = {".zurg-heldbyalive0.tmp", ".zurg-emptyandnew0.tmp", ".zurg-folder000000.tmp",
-                                         ".zurg-short.tmp", "other.tmp", ".zurg-notours00000.tmp",
-                                         ".zurg-fifo00000000.tmp"};
+  const std::vector<std::string> kept = {
+      ".zurg-heldbyalive0.tmp", ".zurg-emptyandnew0.tmp", ".zurg-folder000000.tmp", ".zurg-short.tmp", "other.tmp",
+      ".zurg-notours00000.tmp", ".zurg-fifo00000000.tmp"};
   put(dir.file(gone[0]), "a whole file");
   put(dir.file(gone[1]), "");
   age(gone[1], 120);
@@ -190,7 +190,8 @@ TEST(HostFiles, CulpritsAreQuotedOnOneLineOfPrintableCharacters) {
       // (built with append: g++ 12's -Wrestrict misreads operator+ here in Release)
       {std::string(64, 'x'), std::string("'").append(64, 'x').append("'")},
       {std::string(65, 'x'), std::string("'").append(64, 'x').append("'... (65 bytes)")},
-      {std::string(5000000, '\x1b'), [] {
+      {std::string(5000000, '\x1b'),
+       [] {
          std::string s = "'";
          for (int i = 0; i < 16; ++i) s += "\\x1b";
          return s + "'... (5000000 bytes)";

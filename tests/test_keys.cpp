@@ -14,6 +14,7 @@ struct Expected {
 };
 
 // What a US keyboard's keys give through the extended read, alone and with Shift, Ctrl or Alt.
+// clang-format off
 constexpr Expected kExpected[] = {
     {"Esc", 0x011B, 0x011B, 0x011B, 0x0100},
     {"Enter", 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
@@ -91,6 +92,7 @@ constexpr Expected kExpected[] = {
     {"F12", 0x8600, 0x8800, 0x8A00, 0x8C00},
     {"KpDot", 0x5300, 0x532E, 0x9300, 0x0000},
 };
+// clang-format on
 
 pc::u16 typed(platform::System& sys, pc::KeyToken key) {
   const pc::u16 w = test::stored_word(sys, key);

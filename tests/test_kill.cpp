@@ -95,7 +95,8 @@ TEST(Races, TwoReadersSavingOneArticleWhileAThirdReads) {
   for (const char* who : {"a", "b"}) {
     fs::create_directory(states.path() / who);
     std::string script = "Down Enter";
-    for (int i = 0; i < kSaves; ++i) script += " F1 state:" + (states.path() / who / (std::to_string(i) + ".json")).string();
+    for (int i = 0; i < kSaves; ++i)
+      script += " F1 state:" + (states.path() / who / (std::to_string(i) + ".json")).string();
     savers.push_back(start(dir.path(), {"--headless", "--keys", script}));
     ASSERT_GT(savers.back(), 0);
   }
@@ -160,10 +161,14 @@ TEST(Races, KilledAtAnyMomentLeavesTheOlderOrTheWholeNewerFile) {
     int processes;  // started together, killed together
   };
   const Case kCases[] = {
-      {"two readers saving one article", {"--headless", "--keys", saving_script(1)},
-       {"--headless", "--keys", saving_script(4000)}, 2},
-      {"the state and a screenshot", {"--headless", "--keys", "Down Enter wait:55 state:s.json shot:a.png"},
-       {"--headless", "--keys", "Down Enter" + dumps}, 1},
+      {"two readers saving one article",
+       {"--headless", "--keys", saving_script(1)},
+       {"--headless", "--keys", saving_script(4000)},
+       2},
+      {"the state and a screenshot",
+       {"--headless", "--keys", "Down Enter wait:55 state:s.json shot:a.png"},
+       {"--headless", "--keys", "Down Enter" + dumps},
+       1},
       {"the export", {"--export", "out", "--force"}, {"--export", "out", "--force"}, 1},
   };
   std::mt19937 rng(20);

@@ -54,6 +54,7 @@ TEST(FrontendTable, FillBreaksAtSpacesAndKeepsLineBreaks) {
     size_t width;
     const char* filled;
   };
+  // clang-format off
   const Case kCases[] = {
       {"one two three", 7, "one two\nthree"},
       {"one two three", 8, "one two\nthree"},
@@ -62,6 +63,7 @@ TEST(FrontendTable, FillBreaksAtSpacesAndKeepsLineBreaks) {
       {"longword x", 4, "longword\nx"},
       {"", 5, ""},
   };
+  // clang-format on
   for (const Case& c : kCases) EXPECT_EQ(kit::fill(c.text, c.width), c.filled) << c.text;
 }
 

@@ -190,9 +190,11 @@ TEST(Vga, PowerOnPaletteShowsTheUsualSixteenColours) {
   pc::Host host;
   platform::System sys(host);
   const auto rgb = sys.machine.vga.palette_rgb();
+  // clang-format off
   constexpr std::array<pc::u32, 16> kExpected = {
       0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  // clang-format on
   EXPECT_EQ(rgb, kExpected);
   sys.machine.out8(0x3C8, 63);
   for (u8 v : {20, 0, 40}) sys.machine.out8(0x3C9, v);

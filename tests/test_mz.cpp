@@ -28,10 +28,11 @@ TEST(Mz, PagesHeaderAndRelocationsRoundTrip) {
     mz::Program p;
     p.module.resize(c.module);
     for (size_t i = 0; i < c.module; ++i) p.module[i] = static_cast<std::uint8_t>(i * 7);
-    for (size_t i = 0; i < c.fixups; ++i) p.fixups.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i * 2)});
+    for (size_t i = 0; i < c.fixups; ++i)
+      p.fixups.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i * 2)});
     p.cs = 1, p.ip = 2, p.ss = 3, p.sp = 4, p.min_extra = 4000, p.max_extra = 0xFFFF;
     if (c.fixups > 0 && 18 * (c.fixups - 1) + 2 > c.module) {  // fixup i is at 16i + 2i
-      EXPECT_THROW(mz::write(p), mz::Error);  // a segment word outside the module
+      EXPECT_THROW(mz::write(p), mz::Error);                   // a segment word outside the module
       continue;
     }
     const auto file = mz::write(p);

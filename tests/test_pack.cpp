@@ -28,7 +28,8 @@ std::string font_text(int glyphs = 256, int rows = 16, const std::string& row = 
 }
 
 std::string article_text(const std::string& title = "A title long enough", const std::string& body = "Hello.\n") {
-  return "title: " + title + "\nbyline: by Somebody\ntitle_field: |Title           |\nbyline_field: |Somebody        |\n---\n" + body;
+  return "title: " + title +
+         "\nbyline: by Somebody\ntitle_field: |Title           |\nbyline_field: |Somebody        |\n---\n" + body;
 }
 
 // A small valid content folder.
@@ -66,7 +67,8 @@ TEST(Pack, DrawingCharactersBecomeTheirPcBytes) {
   std::string full_row;
   for (int i = 0; i < 78; ++i) full_row += "\u2550";
   write(d.path() / "articles" / "2-x.txt",
-        article_text("A title long enough", "a\u2554\u2550\u2557\u2591\u2592\u2593\u2502\u253C\u2588\u2580\n" + full_row + "\n"));
+        article_text("A title long enough",
+                     "a\u2554\u2550\u2557\u2591\u2592\u2593\u2502\u253C\u2588\u2580\n" + full_row + "\n"));
   const pack::Content c = pack::read_content(d.path());
   const std::string want = "a\xC9\xCD\xBB\xB0\xB1\xB2\xB3\xC5\xDB\xDF\r\n" + std::string(78, '\xCD') + "\r\n";
   EXPECT_EQ(std::string(c.articles[2].bytes.begin(), c.articles[2].bytes.end()), want);
@@ -95,30 +97,42 @@ TEST(Pack, DefectsAreReportedWithFileAndLine) {
       {"articles/3-x.txt", article_text("A title long enough", "caf\xe9\n"), "content/articles/3-x.txt:6:", "E9h"},
       {"articles/3-x.txt", article_text("A title long enough", "lone\rcr\n"), "content/articles/3-x.txt:6:", "0Dh"},
       // UTF-8 for a character that is not a box, block or shade; a black square; a cut-off box character.
-      {"articles/3-x.txt", article_text("A title long enough", "ok\ncaf\u00e9\n"), "content/articles/3-x.txt:7:", "column 4: byte C3h"},
-      {"articles/3-x.txt", article_text("A title long enough", "\u2550\u25A0\n"), "content/articles/3-x.txt:6:", "column 2: byte E2h"},
-      {"articles/3-x.txt", article_text("A title long enough", "\u2550\xe2\x95\n"), "content/articles/3-x.txt:6:", "column 2: byte E2h"},
-      {"articles/3-x.txt", article_text("A title long enough", [] {
-         std::string s;
-         for (int i = 0; i < 79; ++i) s += "\u2588";
-         return s + "\n";
-       }()), "content/articles/3-x.txt:6:", "79 characters, at most 78"},
+      {"articles/3-x.txt", article_text("A title long enough", "ok\ncaf\u00e9\n"),
+       "content/articles/3-x.txt:7:", "column 4: byte C3h"},
+      {"articles/3-x.txt", article_text("A title long enough", "\u2550\u25A0\n"),
+       "content/articles/3-x.txt:6:", "column 2: byte E2h"},
+      {"articles/3-x.txt", article_text("A title long enough", "\u2550\xe2\x95\n"),
+       "content/articles/3-x.txt:6:", "column 2: byte E2h"},
+      {"articles/3-x.txt",
+       article_text("A title long enough",
+                    [] {
+                      std::string s;
+                      for (int i = 0; i < 79; ++i) s += "\u2588";
+                      return s + "\n";
+                    }()),
+       "content/articles/3-x.txt:6:", "79 characters, at most 78"},
       {"articles/3-x.txt", article_text("A title long enough", long_article), "content/articles/3-x.txt:", "800"},
       {"articles/3-x.txt", article_text("A title long enough", huge_article), "content/articles/3-x.txt:", "65,536"},
       {"articles/3-x.txt", article_text("Costs $5 a copy"), "content/articles/3-x.txt:1:", "$"},
-      {"articles/3-x.txt", article_text(std::string(38, 't')), "content/articles/3-x.txt:1:", "38 characters, not 17 to 37"},
-      {"articles/3-x.txt", article_text(std::string(16, 't')), "content/articles/3-x.txt:1:", "16 characters, not 17 to 37"},
+      {"articles/3-x.txt", article_text(std::string(38, 't')),
+       "content/articles/3-x.txt:1:", "38 characters, not 17 to 37"},
+      {"articles/3-x.txt", article_text(std::string(16, 't')),
+       "content/articles/3-x.txt:1:", "16 characters, not 17 to 37"},
       {"articles/3-x.txt", article_text(""), "content/articles/3-x.txt:1:", "0 characters"},
       {"articles/3-x.txt",
-       "title: A fine title indeed\nbyline: " + std::string(23, 'b') + "\ntitle_field: |Title           |\nbyline_field: |S               |\n---\n",
+       "title: A fine title indeed\nbyline: " + std::string(23, 'b') +
+           "\ntitle_field: |Title           |\nbyline_field: |S               |\n---\n",
        "content/articles/3-x.txt:2:", "23 characters, not 9 to 22"},
       {"articles/3-x.txt",
-       "title: A fine title indeed\nbyline: by me me\ntitle_field: |Title           |\nbyline_field: |S               |\n---\n",
+       "title: A fine title indeed\nbyline: by me me\ntitle_field: |Title           |\nbyline_field: |S               "
+       "|\n---\n",
        "content/articles/3-x.txt:2:", "8 characters, not 9 to 22"},
-      {"articles/3-x.txt", article_text("A title long enough", std::string(78, 'o') + "\n" + std::string(79, 'o') + "\n"),
+      {"articles/3-x.txt",
+       article_text("A title long enough", std::string(78, 'o') + "\n" + std::string(79, 'o') + "\n"),
        "content/articles/3-x.txt:7:", "79 characters, at most 78"},
       {"articles/3-x.txt",
-       "title: A fine title indeed\nbyline: by Somebody\ntitle_field: |Title          |\nbyline_field: |S               |\n---\n",
+       "title: A fine title indeed\nbyline: by Somebody\ntitle_field: |Title          |\nbyline_field: |S              "
+       " |\n---\n",
        "content/articles/3-x.txt:3:", "15 characters"},
       {"scroller.txt", "|     ZuRG       |\n|short|\n", "content/scroller.txt:2:", "16"},
       {"scroller.txt", "|     ZuRG       |\n|$ starts badly  |\n", "content/scroller.txt:2:", "$"},
@@ -131,11 +145,12 @@ TEST(Pack, DefectsAreReportedWithFileAndLine) {
       {"logo.txt", std::string(136, '.') + "\n", "content/logo.txt:1:", "1 rows"},
       {"logo.txt", std::string(135, '.') + "\n", "content/logo.txt:1:", "135 pixels"},
       {"logo.txt", std::string(135, '.') + "G\n", "content/logo.txt:1:", "above 15"},
-      {"exit_screen.txt", "attr . 0F\ntext:\n|" + std::string(80, ' ') + "|\nattrs:\n", "content/exit_screen.txt:", "22 rows of 80"},
+      {"exit_screen.txt", "attr . 0F\ntext:\n|" + std::string(80, ' ') + "|\nattrs:\n",
+       "content/exit_screen.txt:", "22 rows of 80"},
       {"exit_screen.txt", "attr . 0F\ntext:\n|" + std::string(79, ' ') + "|\n", "content/exit_screen.txt:3:", "80"},
       // a UTF-8 letter that is not one of the drawing characters, in 80 cells
-      {"exit_screen.txt", "attr . 0F\ntext:\n|caf\xC3\xA9" + std::string(76, ' ') + "|\n", "content/exit_screen.txt:3:",
-       "neither printable ASCII nor"},
+      {"exit_screen.txt", "attr . 0F\ntext:\n|caf\xC3\xA9" + std::string(76, ' ') + "|\n",
+       "content/exit_screen.txt:3:", "neither printable ASCII nor"},
   };
   for (const auto& c : kCases) {
     test::TempDir d;
@@ -168,10 +183,14 @@ TEST(Pack, ExitScreenRowsHoldDrawingCharactersInUtf8) {
 TEST(Pack, TheBuildToolStopsWithTheMessage) {
   test::TempDir d, out;
   make_content(d.path());
-  EXPECT_EQ(std::system(("'" ZURG_PACK "' content '" + d.path().string() + "' '" + out.path().string() + "' 2>/dev/null").c_str()), 0);
+  EXPECT_EQ(
+      std::system(
+          ("'" ZURG_PACK "' content '" + d.path().string() + "' '" + out.path().string() + "' 2>/dev/null").c_str()),
+      0);
   write(d.path() / "articles" / "5-x.txt", article_text("Bad $ title"));
   const std::string err = out.file("err.txt");
-  const int rc = std::system(("'" ZURG_PACK "' content '" + d.path().string() + "' '" + out.path().string() + "' 2>'" + err + "'").c_str());
+  const int rc = std::system(
+      ("'" ZURG_PACK "' content '" + d.path().string() + "' '" + out.path().string() + "' 2>'" + err + "'").c_str());
   EXPECT_NE(rc, 0);
   EXPECT_EQ(test::read_file(err).rfind("content/articles/5-x.txt:1:", 0), 0u) << test::read_file(err);
 }
@@ -183,7 +202,8 @@ TEST(Pack, AnIssueTooBigForMemoryStopsTheBuild) {
   make_content(d.path());
   std::string body;
   for (int i = 0; i < 794; ++i) body += std::string(78, 'm') + "\n";
-  for (int i = 0; i < 10; ++i) write(d.path() / "articles" / (std::to_string(i) + "-x.txt"), article_text("A title long enough", body));
+  for (int i = 0; i < 10; ++i)
+    write(d.path() / "articles" / (std::to_string(i) + "-x.txt"), article_text("A title long enough", body));
   const pack::Content c = pack::read_content(d.path());  // every article on its own is fine
   EXPECT_EQ(c.articles[0].lines, 795);
   try {
@@ -197,7 +217,10 @@ TEST(Pack, AnIssueTooBigForMemoryStopsTheBuild) {
   }
   EXPECT_EQ(pack::kMaxImageBytes, 655360u - 65536u - 256u - 64000u);
   const std::string err = out.file("err.txt");
-  EXPECT_NE(std::system(("'" ZURG_PACK "' content '" + d.path().string() + "' '" + out.path().string() + "' 2>'" + err + "'").c_str()), 0);
+  EXPECT_NE(
+      std::system(("'" ZURG_PACK "' content '" + d.path().string() + "' '" + out.path().string() + "' 2>'" + err + "'")
+                      .c_str()),
+      0);
   EXPECT_EQ(test::read_file(err).rfind("content/articles/8-x.txt:1:", 0), 0u) << test::read_file(err);
   EXPECT_FALSE(fs::exists(out.file("image.cpp")));
 
@@ -206,7 +229,8 @@ TEST(Pack, AnIssueTooBigForMemoryStopsTheBuild) {
   for (int i = 8; i < 10; ++i) write(d.path() / "articles" / (std::to_string(i) + "-x.txt"), article_text());
   const pack::Image im = pack::build(pack::read_content(d.path()));
   EXPECT_GT(im.bytes.size() + pack::kLineBufferBytes, 500000u);
-  struct Quiet : pc::Host {} host;
+  struct Quiet : pc::Host {
+  } host;
   platform::System sys(host);
   platform::Executable exe;
   exe.image = im.bytes;
@@ -230,9 +254,10 @@ TEST(Pack, GeneratedSourcesNameNoPathOfTheBuildMachine) {
   make_content(d.path());
   const std::string pack = "'" ZURG_PACK "'";
   ASSERT_EQ(std::system((pack + " content '" + d.path().string() + "' '" + out.path().string() + "'").c_str()), 0);
-  ASSERT_EQ(std::system((pack + " font '" + (d.path() / "font.txt").string() + "' '" + out.file("font.cpp") +
-                         "' kFont").c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(
+          (pack + " font '" + (d.path() / "font.txt").string() + "' '" + out.file("font.cpp") + "' kFont").c_str()),
+      0);
   const std::string where = d.path().string();
   for (const char* name : {"image.cpp", "image_layout.h", "font.cpp"}) {
     const std::string text = test::read_file(out.file(name));
@@ -240,8 +265,7 @@ TEST(Pack, GeneratedSourcesNameNoPathOfTheBuildMachine) {
     EXPECT_EQ(text.find(where), std::string::npos) << name << " names " << where;
   }
   const std::string font = test::read_file(out.file("font.cpp"));
-  EXPECT_NE(font.find("from " + d.path().filename().string() + "/font.txt."), std::string::npos)
-      << font.substr(0, 200);
+  EXPECT_NE(font.find("from " + d.path().filename().string() + "/font.txt."), std::string::npos) << font.substr(0, 200);
 }
 
 }  // namespace

@@ -37,12 +37,14 @@ TEST(MachineCheck, OutcomesByProcessorAndDisplay) {
     std::optional<pc::u8> display;
     bool suitable;
   };
+  // clang-format off
   const Case kCases[] = {
       {pc::CpuModel::i8086, 0x08, false}, {pc::CpuModel::i286, 0x08, false}, {pc::CpuModel::i386, 0x01, false},
       {pc::CpuModel::i386, 0x05, false},  {pc::CpuModel::i386, 0x07, false}, {pc::CpuModel::i386, 0x0B, false},
       {pc::CpuModel::i386, 0xFF, false},  {pc::CpuModel::i386, std::nullopt, false},
       {pc::CpuModel::i386, 0x08, true},   {pc::CpuModel::i386, 0x0C, true},  {pc::CpuModel::i486, 0x08, true},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     platform::SystemConfig cfg;
     cfg.machine.cpu = c.cpu;
@@ -153,9 +155,19 @@ TEST(Menu, KeysMoveTheHighlightWithClamping) {
     int selected;
   };
   const Case kCases[] = {
-      {"Down Down", 2},  {"Up", 0},           {"End", 9},        {"End Down", 9},   {"End Home", 0},
-      {"Down Kp2", 2},   {"Kp1", 9},          {"Kp1 Kp7", 0},    {"Down Kp8", 0},   {"Down Left Right PgUp PgDn F1", 1},
-      {"Down KpEnter", 1}, {"Down Ctrl+Down", 1}, {"Down Shift+F1 Alt+F1", 1},
+      {"Down Down", 2},
+      {"Up", 0},
+      {"End", 9},
+      {"End Down", 9},
+      {"End Home", 0},
+      {"Down Kp2", 2},
+      {"Kp1", 9},
+      {"Kp1 Kp7", 0},
+      {"Down Kp8", 0},
+      {"Down Left Right PgUp PgDn F1", 1},
+      {"Down KpEnter", 1},
+      {"Down Ctrl+Down", 1},
+      {"Down Shift+F1 Alt+F1", 1},
   };
   for (const auto& c : kCases) {
     Pc p;
@@ -163,7 +175,8 @@ TEST(Menu, KeysMoveTheHighlightWithClamping) {
     int redraw_checks = 0;
     p.then([&](Pc& p) {
       EXPECT_EQ(p.selected(), c.selected) << c.keys;
-      for (int i = 0; i < layout::kArticles; ++i) EXPECT_EQ(p.colour_at(8 + i, 6), i == c.selected ? 3 : 2) << c.keys << " " << i;
+      for (int i = 0; i < layout::kArticles; ++i)
+        EXPECT_EQ(p.colour_at(8 + i, 6), i == c.selected ? 3 : 2) << c.keys << " " << i;
       // Still in the menu: no article window.
       EXPECT_EQ(p.text_at(29, 56, 18), std::string(18, ' ')) << c.keys;
       ++redraw_checks;
@@ -201,10 +214,24 @@ TEST(Viewer, ScrollingKeysAndClamping) {
     int top;
   };
   const Case kCases[] = {
-      {"Down", 1},          {"Down Down Up", 1}, {"Up", 0},           {"PgDn", 20},        {"PgDn PgDn PgUp", 20},
-      {"End", last},        {"End PgDn", last},  {"End Down", last},  {"End Up", last - 1}, {"End Home", 0},
-      {"Down Down Down Down Down PgUp", 0},      {"Kp3", 20},         {"Kp2 Kp2", 2},      {"Kp1", last},
-      {"Kp3 Kp9", 0},       {"Kp3 Kp8", 19},     {"Down F1 Down", 2}, {"Down Ctrl+PgDn Ctrl+Down", 1},
+      {"Down", 1},
+      {"Down Down Up", 1},
+      {"Up", 0},
+      {"PgDn", 20},
+      {"PgDn PgDn PgUp", 20},
+      {"End", last},
+      {"End PgDn", last},
+      {"End Down", last},
+      {"End Up", last - 1},
+      {"End Home", 0},
+      {"Down Down Down Down Down PgUp", 0},
+      {"Kp3", 20},
+      {"Kp2 Kp2", 2},
+      {"Kp1", last},
+      {"Kp3 Kp9", 0},
+      {"Kp3 Kp8", 19},
+      {"Down F1 Down", 2},
+      {"Down Ctrl+PgDn Ctrl+Down", 1},
   };
   for (const auto& c : kCases) {
     test::TempDir dir;
@@ -230,8 +257,8 @@ TEST(Viewer, LeftAndRightStepBetweenArticlesAndStopAtTheEnds) {
     int selected;
   };
   const Case kCases[] = {
-      {"Enter Left", 0},           {"End Enter Right", 9}, {"Down Down Down Down Enter Left", 3},
-      {"Enter Right Right", 2},    {"Enter Kp6", 1},       {"Down Enter PgDn Left", 0},
+      {"Enter Left", 0},        {"End Enter Right", 9}, {"Down Down Down Down Enter Left", 3},
+      {"Enter Right Right", 2}, {"Enter Kp6", 1},       {"Down Enter PgDn Left", 0},
   };
   for (const auto& c : kCases) {
     Pc p;
@@ -440,7 +467,8 @@ TEST(Shutdown, EscapeInTheMenuEndsInTheExitScreen) {
   EXPECT_EQ(m.vector(8), platform::Bios::timer_handler());
   EXPECT_EQ(m.pit.divisor(), 65536u);
   EXPECT_EQ(m.pit.ch0.mode, 3);
-  for (int i = 0; i < 22 * 160; ++i) ASSERT_EQ(m.vga.text[static_cast<size_t>(i)], image::kBytes[image::kExitScreen + i]) << i;
+  for (int i = 0; i < 22 * 160; ++i)
+    ASSERT_EQ(m.vga.text[static_cast<size_t>(i)], image::kBytes[image::kExitScreen + i]) << i;
   for (int i = 22 * 160; i < 25 * 160; i += 2) ASSERT_EQ(m.vga.text[static_cast<size_t>(i)], ' ');
   EXPECT_EQ(p.out, "");
 }

@@ -161,7 +161,8 @@ Screen screen_of(const std::string& json) {
   for (const auto& row : o.at("screen_text").arr()) s.text.push_back(row.str());
   for (const auto& row : o.at("screen_colours").arr()) {
     s.colours.emplace_back();
-    for (const auto& c : row.arr()) s.colours.back().push_back(c.is_null() ? std::nullopt : std::optional<int>(static_cast<int>(c.num())));
+    for (const auto& c : row.arr())
+      s.colours.back().push_back(c.is_null() ? std::nullopt : std::optional<int>(static_cast<int>(c.num())));
   }
   return s;
 }

@@ -100,7 +100,7 @@ void leave_terminal() {
 
 class TerminalHost : public kit::RealtimeHost {
  public:
-  TerminalHost(const kit::Settings& s, const Caps& caps, Glyphs glyphs)
+  TerminalHost(const kit::Settings& s, launcher::Guide& guide, const Caps& caps, Glyphs glyphs)
       : mute_(s.mute),
         still_(s.still),
         caps_(caps),
@@ -108,7 +108,7 @@ class TerminalHost : public kit::RealtimeHost {
         glyphs_(glyphs),
         painter_(caps_, depth_),
         mouse_(s.mouse && caps.mouse),
-        guide_(launcher::guide_options(s, stderr)) {
+        guide_(guide) {
     watch(g_in, kInputTag);
   }
 
@@ -176,7 +176,7 @@ class TerminalHost : public kit::RealtimeHost {
   std::vector<std::pair<int, Cell>> changes_;
   std::string stdout_bytes_;
   bool mouse_;
-  launcher::Guide guide_;
+  launcher::Guide& guide_;
   std::vector<pc::KeyToken> guide_keys_;  // to type at the next look at input
   const pc::Frame* last_frame_ = nullptr;
   bool mouse_down_ = false;
@@ -597,6 +597,8 @@ int run(const kit::Settings& s) {
     std::fputs("zurg: the terminal frontend needs a terminal on standard input and output\n", stderr);
     return 1;
   }
+  // The guide's tables (the articles as shown), made before the terminal is set up.
+  launcher::Guide guide(launcher::guide_options(s, stderr));
   const char* t = std::getenv("TERM");
   if (!t || !*t || std::string_view(t) == "dumb") {
     std::fputs("zurg: this terminal (TERM is unset or dumb) cannot place the cursor; use --window or --headless\n", stderr);
@@ -631,7 +633,7 @@ int run(const kit::Settings& s) {
   }
   std::signal(SIGPIPE, SIG_IGN);
 
-  TerminalHost host(s, caps, glyphs);
+  TerminalHost host(s, guide, caps, glyphs);
   const kit::RealtimeHost::Ending e = host.session([&] {
     kit::RealtimeHost::Ending e;
     const launcher::Outcome o = launcher::run_reader(host, s.config);

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   } else if (what == "shot" && argc == 4) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(d, w, &a)) return 1;
-    XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    XImage* img =
+        XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
     if (!img) return 1;
     const std::string tmp = std::string(argv[3]) + ".part";
     std::FILE* f = std::fopen(tmp.c_str(), "wb");

@@ -31,13 +31,13 @@ bool article_file(std::string_view name) { return launcher::is_article_file(name
 
 }  // namespace
 
-WindowHost::WindowHost(const kit::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p, int windowed_w,
-                       int windowed_h)
+WindowHost::WindowHost(const kit::Settings& s, launcher::Guide& guide, SDL_Window* w, std::unique_ptr<Presenter> p,
+                       int windowed_w, int windowed_h)
     : mute_(s.mute),
       win_(w),
       presenter_(std::move(p)),
       fixed_scale_(s.scale),
-      guide_(launcher::guide_options(s, stderr)),
+      guide_(guide),
       composer_(launcher::reader_font()) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;

@@ -30,7 +30,8 @@ using pc::u8;
 class WindowHost : public kit::RealtimeHost {
  public:
   // `windowed_w` x `windowed_h`: the window's size when not full screen.
-  WindowHost(const kit::Settings& s, SDL_Window* w, std::unique_ptr<Presenter> p, int windowed_w, int windowed_h);
+  WindowHost(const kit::Settings& s, launcher::Guide& guide, SDL_Window* w, std::unique_ptr<Presenter> p, int windowed_w,
+             int windowed_h);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -94,7 +95,7 @@ class WindowHost : public kit::RealtimeHost {
   bool have_event_ = false;
   SDL_Event event_{};
   Bell bell_;
-  launcher::Guide guide_;
+  launcher::Guide& guide_;
   overlay::Composer composer_;
   std::vector<pc::KeyToken> guide_keys_;  // to type at the next look at input
   bool text_input_ = false;

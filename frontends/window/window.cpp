@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "frontends/app/guide.h"
 #include "frontends/app/run_reader.h"
 #include "frontends/window/host.h"
 #include "frontends/window/view.h"
@@ -30,6 +31,9 @@ struct SdlSession {
 }  // namespace
 
 int run(const kit::Settings& s) {
+  // The guide's tables (the articles as shown) are made before the display is opened, so that
+  // what they take is there before the display's library asks for its own.
+  launcher::Guide guide(launcher::guide_options(s, stderr));
   std::string why;
   if (!load_sdl(why)) {
     std::fprintf(stderr, "zurg: cannot open a window: %s\n", why.c_str());
@@ -125,7 +129,7 @@ int run(const kit::Settings& s) {
 
   int status = 0;
   {
-    WindowHost host(s, win, std::move(presenter), 640 * scale, 480 * scale);
+    WindowHost host(s, guide, win, std::move(presenter), 640 * scale, 480 * scale);
     live::Trace trace;
     if (trace.on()) std::fprintf(stderr, "zurg: drawing with %s\n", host.presenter_name());
     const kit::RealtimeHost::Ending e = host.session([&] {

@@ -25,7 +25,9 @@ struct VgaBus : m16::Bus {
   }
   ~VgaBus() override { m16::bus = nullptr; }
 
-  void out(unsigned port, unsigned value) override { vga.port_write(static_cast<pc::u16>(port), static_cast<pc::u8>(value)); }
+  void out(unsigned port, unsigned value) override {
+    vga.port_write(static_cast<pc::u16>(port), static_cast<pc::u8>(value));
+  }
   unsigned in(unsigned port) override {
     now += kPortRead;
     return vga.port_read(static_cast<pc::u16>(port), now);

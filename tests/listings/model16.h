@@ -27,8 +27,7 @@ struct Int {
   static constexpr int bits = Bits;
   static constexpr bool is_signed = Signed;
   static constexpr std::int64_t lo = Signed ? -(std::int64_t{1} << (Bits - 1)) : 0;
-  static constexpr std::int64_t hi =
-      Signed ? (std::int64_t{1} << (Bits - 1)) - 1 : (std::int64_t{1} << Bits) - 1;
+  static constexpr std::int64_t hi = Signed ? (std::int64_t{1} << (Bits - 1)) - 1 : (std::int64_t{1} << Bits) - 1;
 
   // The low Bits bits of x, read as this type.
   static constexpr std::int64_t wrap(std::int64_t x) {
@@ -55,13 +54,22 @@ struct Int {
 
   Int& operator++() { return *this = step(1, "++"); }
   Int& operator--() { return *this = step(-1, "--"); }
-  Int operator++(int) { Int old = *this; ++*this; return old; }
-  Int operator--(int) { Int old = *this; --*this; return old; }
+  Int operator++(int) {
+    Int old = *this;
+    ++*this;
+    return old;
+  }
+  Int operator--(int) {
+    Int old = *this;
+    --*this;
+    return old;
+  }
 
  private:
   Int step(int by, const char* op) const {
     const std::int64_t r = v + by;
-    if (Signed && (r < lo || r > hi)) throw Fault(std::to_string(v) + op + " overflows a " + std::to_string(Bits) + "-bit int");
+    if (Signed && (r < lo || r > hi))
+      throw Fault(std::to_string(v) + op + " overflows a " + std::to_string(Bits) + "-bit int");
     Int out;
     out.v = wrap(r);
     return out;
@@ -75,46 +83,56 @@ using U16 = Int<16, false>;
 using S32 = Int<32, true>;
 using U32 = Int<32, false>;
 
-template <class T> struct is_int : std::false_type {};
-template <int B, bool S> struct is_int<Int<B, S>> : std::true_type {};
-template <class T> inline constexpr bool is_int_v = is_int<std::remove_cv_t<std::remove_reference_t<T>>>::value;
+template <class T>
+struct is_int : std::false_type {};
+template <int B, bool S>
+struct is_int<Int<B, S>> : std::true_type {};
+template <class T>
+inline constexpr bool is_int_v = is_int<std::remove_cv_t<std::remove_reference_t<T>>>::value;
 
 // Integer promotion: anything narrower than int becomes int.
-template <class T> struct promote { using type = T; };
-template <bool S> struct promote<Int<8, S>> { using type = S16; };
-template <class T> using promote_t = typename promote<T>::type;
+template <class T>
+struct promote {
+  using type = T;
+};
+template <bool S>
+struct promote<Int<8, S>> {
+  using type = S16;
+};
+template <class T>
+using promote_t = typename promote<T>::type;
 
 // The usual arithmetic conversions, on promoted types.
 template <class A, class B>
 struct common {
   static constexpr int bits = A::bits > B::bits ? A::bits : B::bits;
-  static constexpr bool uns_wins =
-      (!A::is_signed && A::bits >= B::bits) || (!B::is_signed && B::bits >= A::bits);
+  static constexpr bool uns_wins = (!A::is_signed && A::bits >= B::bits) || (!B::is_signed && B::bits >= A::bits);
   using type = Int<bits, !uns_wins && (A::is_signed || B::is_signed)>;
 };
-template <class A, class B> using common_t = typename common<promote_t<A>, promote_t<B>>::type;
+template <class A, class B>
+using common_t = typename common<promote_t<A>, promote_t<B>>::type;
 
 template <class T>
 T checked(std::int64_t r, std::int64_t a, const char* op, std::int64_t b) {
   if (T::is_signed && (r < T::lo || r > T::hi))
-    throw Fault(std::to_string(a) + " " + op + " " + std::to_string(b) + " = " + std::to_string(r) +
-                " overflows a " + std::to_string(T::bits) + "-bit " + (T::bits == 16 ? "int" : "long"));
+    throw Fault(std::to_string(a) + " " + op + " " + std::to_string(b) + " = " + std::to_string(r) + " overflows a " +
+                std::to_string(T::bits) + "-bit " + (T::bits == 16 ? "int" : "long"));
   T out;
   out.v = T::wrap(r);
   return out;
 }
 
-#define M16_ARITH(OP, NAME)                                                           \
+#define M16_ARITH(OP, NAME) \
   template <class A, class B, std::enable_if_t<is_int_v<A> && is_int_v<B>, int> = 0> \
-  common_t<A, B> operator OP(A a, B b) {                                              \
-    using C = common_t<A, B>;                                                         \
-    const std::int64_t x = C(a).v, y = C(b).v;                                        \
-    return checked<C>(NAME, x, #OP, y);                                               \
+  common_t<A, B> operator OP(A a, B b) { \
+    using C = common_t<A, B>; \
+    const std::int64_t x = C(a).v, y = C(b).v; \
+    return checked<C>(NAME, x, #OP, y); \
   }
 M16_ARITH(+, x + y)
 M16_ARITH(-, x - y)
-M16_ARITH(*, x * y)
-M16_ARITH(&, x & y)
+M16_ARITH(*, x* y)
+M16_ARITH(&, x& y)
 M16_ARITH(|, x | y)
 M16_ARITH(^, x ^ y)
 #undef M16_ARITH
@@ -158,11 +176,11 @@ promote_t<A> operator>>(A a, B b) {
   return out;
 }
 
-#define M16_CMP(OP)                                                                   \
+#define M16_CMP(OP) \
   template <class A, class B, std::enable_if_t<is_int_v<A> && is_int_v<B>, int> = 0> \
-  S16 operator OP(A a, B b) {                                                         \
-    using C = common_t<A, B>;                                                         \
-    return S16(C(a).v OP C(b).v ? 1 : 0);                                             \
+  S16 operator OP(A a, B b) { \
+    using C = common_t<A, B>; \
+    return S16(C(a).v OP C(b).v ? 1 : 0); \
   }
 M16_CMP(==)
 M16_CMP(!=)
@@ -190,11 +208,15 @@ promote_t<A> operator+(A a) {
 }
 
 // Mixed with floating point, the integer becomes a double, as in C.
-#define M16_FLOAT(OP)                                                                 \
-  template <class A, std::enable_if_t<is_int_v<A>, int> = 0>                          \
-  double operator OP(A a, double d) { return static_cast<double>(a.v) OP d; }         \
-  template <class A, std::enable_if_t<is_int_v<A>, int> = 0>                          \
-  double operator OP(double d, A a) { return d OP static_cast<double>(a.v); }
+#define M16_FLOAT(OP) \
+  template <class A, std::enable_if_t<is_int_v<A>, int> = 0> \
+  double operator OP(A a, double d) { \
+    return static_cast<double>(a.v) OP d; \
+  } \
+  template <class A, std::enable_if_t<is_int_v<A>, int> = 0> \
+  double operator OP(double d, A a) { \
+    return d OP static_cast<double>(a.v); \
+  }
 M16_FLOAT(+)
 M16_FLOAT(-)
 M16_FLOAT(*)
@@ -202,9 +224,11 @@ M16_FLOAT(/)
 #undef M16_FLOAT
 
 // Compound assignment: the operation in the common type, then converted back, as C does.
-#define M16_ASSIGN(OP)                                                                \
-  template <int Bits, bool S, class B, std::enable_if_t<is_int_v<B>, int> = 0>       \
-  Int<Bits, S>& operator OP##=(Int<Bits, S>& a, B b) { return a = Int<Bits, S>(a OP b); }
+#define M16_ASSIGN(OP) \
+  template <int Bits, bool S, class B, std::enable_if_t<is_int_v<B>, int> = 0> \
+  Int<Bits, S>& operator OP##=(Int<Bits, S>& a, B b) { \
+    return a = Int<Bits, S>(a OP b); \
+  }
 M16_ASSIGN(+)
 M16_ASSIGN(-)
 M16_ASSIGN(*)

@@ -8,12 +8,15 @@
 
 #include "quadrel.h"
 
+// The routines in the order the article prints them, not sorted.
+// clang-format off
 namespace fixed {
 #include "sintab.c"
 #include "rotate.c"
 #include "edge.c"
 #include "mix.c"
 }  // namespace fixed
+// clang-format on
 
 namespace {
 
@@ -34,8 +37,8 @@ TEST(FixedListings, RotateGivesTheWorkedExamplesAndHoldsItsRange) {
   fixed::makesin();
   const struct {
     int x, y, a, want_x, want_y;
-  } cases[] = {{100, 50, 32, 35, 106}, {100, 0, 32, 71, 71}, {100, 0, 64, 0, 100}, {100, 0, 128, -100, 0},
-               {-7, 3, 0, -7, 3}};
+  } cases[] = {
+      {100, 50, 32, 35, 106}, {100, 0, 32, 71, 71}, {100, 0, 64, 0, 100}, {100, 0, 128, -100, 0}, {-7, 3, 0, -7, 3}};
   for (auto c : cases) {
     m16::S16 x = c.x, y = c.y;
     fixed::rotate(&x, &y, c.a);
@@ -54,9 +57,9 @@ TEST(FixedListings, EdgeStartsHalfAPixelInAndEndsOnItsEndPoint) {
   const struct {
     int x0, y0, x1, y1;
     std::vector<long long> want;
-  } cases[] = {{10, 0, 17, 4, {10, 12, 14, 15, 17}},   // the text's example
-               {17, 0, 10, 4, {17, 15, 14, 12, 10}},   // the same edge, leaning left
-               {0, 0, 639, 1, {0, 639}},               // a slope of 639 does not fit an int
+  } cases[] = {{10, 0, 17, 4, {10, 12, 14, 15, 17}},  // the text's example
+               {17, 0, 10, 4, {17, 15, 14, 12, 10}},  // the same edge, leaning left
+               {0, 0, 639, 1, {0, 639}},              // a slope of 639 does not fit an int
                {5, 100, 5, 479, std::vector<long long>(380, 5)}};
   for (const auto& c : cases) {
     std::vector<m16::S16> xs(c.want.size());

@@ -9,7 +9,10 @@
 
 #include "bus.h"
 
+// The routines in the order the article prints them, not sorted.
+// clang-format off
 namespace planar {
+#include "vga.c"
 #include "plotslow.c"
 #include "plot2.c"
 #include "plot3.c"
@@ -19,6 +22,7 @@ namespace planar {
 #include "setrgb.c"
 #include "vsync.c"
 }  // namespace planar
+// clang-format on
 
 namespace {
 
@@ -43,8 +47,15 @@ TEST(PlanarListings, EveryPlotSetsItsPixelAndNothingElse) {
     for (const Dot& d : kDots) {
       switch (way) {
         case 0: planar::plot_slow(d.x, d.y, static_cast<unsigned char>(d.c)); break;
-        case 1: gc(5, 2); planar::plot2(d.x, d.y, static_cast<unsigned char>(d.c)); break;
-        case 2: gc(5, 3); gc(0, d.c); planar::plot3(d.x, d.y); break;
+        case 1:
+          gc(5, 2);
+          planar::plot2(d.x, d.y, static_cast<unsigned char>(d.c));
+          break;
+        case 2:
+          gc(5, 3);
+          gc(0, d.c);
+          planar::plot3(d.x, d.y);
+          break;
       }
       if (d.c != VgaBus::pattern(d.x, d.y)) want.insert({d.x, d.y});
       EXPECT_EQ(bus.colour(d.x, d.y), d.c) << "way " << way << " at " << d.x << "," << d.y;
@@ -82,8 +93,8 @@ TEST(PlanarListings, HlineFillsExactlyItsSpan) {
 // A line as the article promises it, in a colour the background never has: its first and last
 // points, one dot for each step of the long axis and no more, neighbours at most one apart across.
 void expect_line(const VgaBus& bus, int x0, int y0, int x1, int y1, int colour) {
-  const std::string name = std::to_string(x0) + "," + std::to_string(y0) + " to " + std::to_string(x1) + "," +
-                           std::to_string(y1);
+  const std::string name =
+      std::to_string(x0) + "," + std::to_string(y0) + " to " + std::to_string(x1) + "," + std::to_string(y1);
   EXPECT_EQ(bus.colour(x0, y0), colour) << name << ": first point";
   EXPECT_EQ(bus.colour(x1, y1), colour) << name << ": last point";
   const bool x_major = std::abs(x1 - x0) >= std::abs(y1 - y0);
@@ -161,11 +172,10 @@ TEST(PlanarListings, Plot2ThenTheHouseRuleBackThenHline) {
 TEST(PlanarListings, VcopyCopiesAllFourPlanesThroughTheLatches) {
   VgaBus bus;
   bus.fill_pattern();
-  planar::vcopy(80 * 10, 0x9600, 80 * 4);  // four lines into the spare memory
+  planar::vcopy(80 * 10, 0x9600, 80 * 4);   // four lines into the spare memory
   planar::vcopy(0x9600, 80 * 300, 80 * 4);  // and back, lower down
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 640; ++x)
-      ASSERT_EQ(bus.colour(x, 300 + y), VgaBus::pattern(x, 10 + y)) << x << "," << y;
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(bus.colour(x, 300 + y), VgaBus::pattern(x, 10 + y)) << x << "," << y;
   EXPECT_EQ(bus.vga.gc.mode & 3, 0);
   bus.expect_house_rule("vcopy");
 }

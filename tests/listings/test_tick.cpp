@@ -63,7 +63,9 @@ struct TimerBus : m16::Bus {
     ADD_FAILURE() << "the timer program reads memory through a far pointer";
     return 0;
   }
-  void write(unsigned, unsigned, unsigned) override { ADD_FAILURE() << "the timer program writes through a far pointer"; }
+  void write(unsigned, unsigned, unsigned) override {
+    ADD_FAILURE() << "the timer program writes through a far pointer";
+  }
 };
 
 // Section 4's order: the vector in before the timer is sped up, the timer slowed before the vector

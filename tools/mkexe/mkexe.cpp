@@ -52,7 +52,8 @@ mz::Program build(std::vector<std::uint8_t> code) {
   // module) the loader fills in. The slot runs up to the timer state.
   if (image::kTimerState - image::kTimerTick < 5) throw mz::Error("image: no room for the timer's far jump");
   const size_t slot = image_at + image::kTimerTick;
-  const std::uint8_t jump[5] = {0xEA, static_cast<std::uint8_t>(timer_entry), static_cast<std::uint8_t>(timer_entry >> 8), 0, 0};
+  const std::uint8_t jump[5] = {0xEA, static_cast<std::uint8_t>(timer_entry),
+                                static_cast<std::uint8_t>(timer_entry >> 8), 0, 0};
   std::memcpy(p.module.data() + slot, jump, sizeof jump);
   p.fixups.push_back({image_para, static_cast<std::uint16_t>(image::kTimerTick + 3)});
 

@@ -57,9 +57,9 @@ Program read(const std::vector<std::uint8_t>& file) {
   if (pages == 0 || total > file.size() || header > total || table + 4 * relocs > header)
     throw Error("inconsistent MZ header");
   Program p;
-  p.module.assign(file.begin() + static_cast<std::ptrdiff_t>(header), file.begin() + static_cast<std::ptrdiff_t>(total));
-  for (size_t i = 0; i < relocs; ++i)
-    p.fixups.push_back({get16(file, table + 4 * i + 2), get16(file, table + 4 * i)});
+  p.module.assign(file.begin() + static_cast<std::ptrdiff_t>(header),
+                  file.begin() + static_cast<std::ptrdiff_t>(total));
+  for (size_t i = 0; i < relocs; ++i) p.fixups.push_back({get16(file, table + 4 * i + 2), get16(file, table + 4 * i)});
   p.cs = get16(file, field::kCS);
   p.ip = get16(file, field::kIP);
   p.ss = get16(file, field::kSS);

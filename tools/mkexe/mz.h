@@ -30,9 +30,9 @@ struct Program {
 
 // Header fields at their offsets (all little-endian words).
 namespace field {
-inline constexpr int kMagic = 0x00, kLastPageBytes = 0x02, kPages = 0x04, kRelocCount = 0x06,
-                     kHeaderParas = 0x08, kMinAlloc = 0x0A, kMaxAlloc = 0x0C, kSS = 0x0E, kSP = 0x10,
-                     kChecksum = 0x12, kIP = 0x14, kCS = 0x16, kRelocTable = 0x18, kOverlay = 0x1A;
+inline constexpr int kMagic = 0x00, kLastPageBytes = 0x02, kPages = 0x04, kRelocCount = 0x06, kHeaderParas = 0x08,
+                     kMinAlloc = 0x0A, kMaxAlloc = 0x0C, kSS = 0x0E, kSP = 0x10, kChecksum = 0x12, kIP = 0x14,
+                     kCS = 0x16, kRelocTable = 0x18, kOverlay = 0x1A;
 }
 inline constexpr int kFixedHeader = 0x1C;
 

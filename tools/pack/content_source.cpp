@@ -53,9 +53,7 @@ std::string strip_cr(std::string s) {
   return s;
 }
 
-bool is_comment_or_blank(const std::string& s, char comment) {
-  return s.empty() || s[0] == comment;
-}
+bool is_comment_or_blank(const std::string& s, char comment) { return s.empty() || s[0] == comment; }
 
 std::uint8_t take_shape(const std::string& s, size_t& i);
 
@@ -71,8 +69,9 @@ std::string barred(const Lines& f, size_t i, const std::string& s, size_t width,
     }
     if (static_cast<unsigned char>(s[c]) < 0x20 || static_cast<unsigned char>(s[c]) > 0x7E)
       fail(f.file, i + 1,
-           std::string(what) + (shapes ? " holds a byte that is neither printable ASCII nor a box, block or shade character in UTF-8"
-                                       : " holds a byte that is not printable ASCII"));
+           std::string(what) +
+               (shapes ? " holds a byte that is neither printable ASCII nor a box, block or shade character in UTF-8"
+                       : " holds a byte that is not printable ASCII"));
     cells.push_back(s[c++]);
   }
   if (cells.size() < 2 || cells.front() != '|' || cells.back() != '|')
@@ -87,11 +86,14 @@ std::string barred(const Lines& f, size_t i, const std::string& s, size_t width,
 // The PC's drawing characters an article may hold besides printable ASCII: the shades B0h-B2h,
 // the box drawing B3h-DAh and the blocks DBh-DFh, which the font draws as regular shapes. The text
 // file holds them as UTF-8; the image holds the one CP437 byte each.
+// The shapes in the order of their PC bytes, B0h to DFh, a row of twelve a line.
+// clang-format off
 constexpr char16_t kShapes[] = {
     0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
     0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
     0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
     0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580};
+// clang-format on
 constexpr unsigned kFirstShape = 0xB0;
 
 // The CP437 byte of the drawing character whose UTF-8 starts at s[i], stepping i past it; 0 when
@@ -121,7 +123,8 @@ Article read_article(const fs::path& p, const std::string& shown) {
   Article a;
   a.file = shown;
   static const char* kKeys[4] = {"title: ", "byline: ", "title_field: ", "byline_field: "};
-  if (f.text.size() < 5) fail(shown, f.text.size() + 1, "the header (title, byline, title_field, byline_field, ---) is incomplete");
+  if (f.text.size() < 5)
+    fail(shown, f.text.size() + 1, "the header (title, byline, title_field, byline_field, ---) is incomplete");
   std::string v[4];
   for (size_t i = 0; i < 4; ++i) {
     std::string s = strip_cr(f.text[i]);
@@ -134,11 +137,13 @@ Article read_article(const fs::path& p, const std::string& shown) {
   if (a.title.find('$') != std::string::npos) fail(shown, 1, "the title holds \"$\", which ends a menu string");
   if (a.byline.find('$') != std::string::npos) fail(shown, 2, "the byline holds \"$\", which ends a menu string");
   if (a.title.size() < kTitleMin || a.title.size() > kTitleMax)
-    fail(shown, 1, "the title has " + std::to_string(a.title.size()) + " characters, not " + std::to_string(kTitleMin) +
-                       " to " + std::to_string(kTitleMax));
+    fail(shown, 1,
+         "the title has " + std::to_string(a.title.size()) + " characters, not " + std::to_string(kTitleMin) + " to " +
+             std::to_string(kTitleMax));
   if (a.byline.size() < kBylineMin || a.byline.size() > kBylineMax)
-    fail(shown, 2, "the byline has " + std::to_string(a.byline.size()) + " characters, not " +
-                       std::to_string(kBylineMin) + " to " + std::to_string(kBylineMax));
+    fail(shown, 2,
+         "the byline has " + std::to_string(a.byline.size()) + " characters, not " + std::to_string(kBylineMin) +
+             " to " + std::to_string(kBylineMax));
   for (size_t i = 0; i < 2; ++i)
     for (char c : v[i])
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
@@ -161,14 +166,16 @@ Article read_article(const fs::path& p, const std::string& shown) {
         a.bytes.push_back(shape);
       } else {
         char buf[128];
-        std::snprintf(buf, sizeof buf,
-                      "column %zu: byte %02Xh is not allowed (printable ASCII, or a box, block or shade character in UTF-8)",
-                      columns + 1, b);
+        std::snprintf(
+            buf, sizeof buf,
+            "column %zu: byte %02Xh is not allowed (printable ASCII, or a box, block or shade character in UTF-8)",
+            columns + 1, b);
         fail(shown, i + 1, buf);
       }
     }
     if (columns > kLineMax)
-      fail(shown, i + 1, "the line has " + std::to_string(columns) + " characters, at most " + std::to_string(kLineMax));
+      fail(shown, i + 1,
+           "the line has " + std::to_string(columns) + " characters, at most " + std::to_string(kLineMax));
     const bool last = (i + 1 == f.text.size());
     // read_lines drops the final line end; a file ending with a newline yields no empty last line
     // to mark it, so every line read here except a final unterminated one had a line end.
@@ -191,7 +198,9 @@ Article read_article(const fs::path& p, const std::string& shown) {
   }
   a.lines = layout_lines(a.bytes);
   if (a.lines > layout::kBufferLines)
-    fail(shown, f.text.size(), "the article needs " + std::to_string(a.lines) + " lines of the viewer; at most " + std::to_string(layout::kBufferLines) + " fit");
+    fail(shown, f.text.size(),
+         "the article needs " + std::to_string(a.lines) + " lines of the viewer; at most " +
+             std::to_string(layout::kBufferLines) + " fit");
   return a;
 }
 
@@ -274,7 +283,9 @@ Content read_content(const fs::path& dir) {
     files[n] = e.path();
   }
   for (int n = 0; n < layout::kArticles; ++n) {
-    if (files[n].empty()) throw ContentError("content/articles: article " + std::to_string(n) + " (" + std::to_string(n) + "-slug.txt) is missing");
+    if (files[n].empty())
+      throw ContentError("content/articles: article " + std::to_string(n) + " (" + std::to_string(n) +
+                         "-slug.txt) is missing");
     c.articles.push_back(read_article(files[n], shown(files[n])));
   }
 
@@ -287,18 +298,23 @@ Content read_content(const fs::path& dir) {
     for (size_t i = 0; i < f.text.size(); ++i) {
       std::string s = strip_cr(f.text[i]);
       if (is_comment_or_blank(s, ';')) continue;
-      if (y == layout::kLogoHeight) fail(f.file, i + 1, "the logo has more than " + std::to_string(layout::kLogoHeight) + " rows");
+      if (y == layout::kLogoHeight)
+        fail(f.file, i + 1, "the logo has more than " + std::to_string(layout::kLogoHeight) + " rows");
       if (s.size() != layout::kLogoWidth)
-        fail(f.file, i + 1, "a logo row has " + std::to_string(s.size()) + " pixels, not " + std::to_string(layout::kLogoWidth));
+        fail(f.file, i + 1,
+             "a logo row has " + std::to_string(s.size()) + " pixels, not " + std::to_string(layout::kLogoWidth));
       for (size_t x = 0; x < layout::kLogoWidth; ++x) {
         const int v = s[x] == '.' ? 0 : hex_digit(s[x]);
-        if (v < 0) fail(f.file, i + 1, std::string("pixel '") + s[x] + "' is not '.' or a colour 1-F (colours above 15 do not exist)");
+        if (v < 0)
+          fail(f.file, i + 1,
+               std::string("pixel '") + s[x] + "' is not '.' or a colour 1-F (colours above 15 do not exist)");
         c.logo[static_cast<size_t>(y) * layout::kLogoWidth + x] = static_cast<std::uint8_t>(v);
       }
       ++y;
     }
     if (y != layout::kLogoHeight)
-      fail(f.file, f.text.size(), "the logo has " + std::to_string(y) + " rows, not " + std::to_string(layout::kLogoHeight));
+      fail(f.file, f.text.size(),
+           "the logo has " + std::to_string(y) + " rows, not " + std::to_string(layout::kLogoHeight));
   }
 
   {  // Scroller frames: |16 characters| each.
@@ -308,7 +324,8 @@ Content read_content(const fs::path& dir) {
       std::string s = strip_cr(f.text[i]);
       if (is_comment_or_blank(s, ';')) continue;
       std::string frame = barred(f, i, s, layout::kFrameWidth, "a scroller frame");
-      if (frame[0] == '$') fail(f.file, i + 1, "a scroller frame may not start with \"$\": it marks the end of the frames");
+      if (frame[0] == '$')
+        fail(f.file, i + 1, "a scroller frame may not start with \"$\": it marks the end of the frames");
       c.frames.push_back(frame);
     }
     if (c.frames.empty()) fail(f.file, f.text.size(), "no scroller frames");
@@ -325,8 +342,16 @@ Content read_content(const fs::path& dir) {
     for (size_t i = 0; i < f.text.size(); ++i) {
       std::string s = strip_cr(f.text[i]);
       if (is_comment_or_blank(s, ';')) continue;
-      if (s == "text:") { section = kText; text_line = i + 1; continue; }
-      if (s == "attrs:") { section = kAttrs; attrs_line = i + 1; continue; }
+      if (s == "text:") {
+        section = kText;
+        text_line = i + 1;
+        continue;
+      }
+      if (s == "attrs:") {
+        section = kAttrs;
+        attrs_line = i + 1;
+        continue;
+      }
       if (section == kLegend) {
         if (s.size() != 9 || s.rfind("attr ", 0) != 0 || s[6] != ' ' || hex_digit(s[7]) < 0 || hex_digit(s[8]) < 0)
           fail(f.file, i + 1, "expected a legend line \"attr K HH\" or \"text:\"");
@@ -336,21 +361,33 @@ Content read_content(const fs::path& dir) {
       std::string row = section == kText ? barred(f, i, s, 80, "an exit screen text row", true)
                                          : barred(f, i, s, 80, "an exit screen attribute row");
       if (section == kText) {
-        if (text_rows == layout::kExitRows) fail(f.file, i + 1, "the exit screen has more than " + std::to_string(layout::kExitRows) + " text rows");
-        for (int x = 0; x < 80; ++x) c.exit_screen[static_cast<size_t>(text_rows) * 160 + static_cast<size_t>(x) * 2] = static_cast<std::uint8_t>(row[static_cast<size_t>(x)]);
+        if (text_rows == layout::kExitRows)
+          fail(f.file, i + 1, "the exit screen has more than " + std::to_string(layout::kExitRows) + " text rows");
+        for (int x = 0; x < 80; ++x)
+          c.exit_screen[static_cast<size_t>(text_rows) * 160 + static_cast<size_t>(x) * 2] =
+              static_cast<std::uint8_t>(row[static_cast<size_t>(x)]);
         ++text_rows;
       } else {
-        if (attr_rows == layout::kExitRows) fail(f.file, i + 1, "the exit screen has more than " + std::to_string(layout::kExitRows) + " attribute rows");
+        if (attr_rows == layout::kExitRows)
+          fail(f.file, i + 1, "the exit screen has more than " + std::to_string(layout::kExitRows) + " attribute rows");
         for (int x = 0; x < 80; ++x) {
           const int a = legend[static_cast<unsigned char>(row[static_cast<size_t>(x)])];
-          if (a < 0) fail(f.file, i + 1, std::string("attribute key '") + row[static_cast<size_t>(x)] + "' has no legend line");
-          c.exit_screen[static_cast<size_t>(attr_rows) * 160 + static_cast<size_t>(x) * 2 + 1] = static_cast<std::uint8_t>(a);
+          if (a < 0)
+            fail(f.file, i + 1, std::string("attribute key '") + row[static_cast<size_t>(x)] + "' has no legend line");
+          c.exit_screen[static_cast<size_t>(attr_rows) * 160 + static_cast<size_t>(x) * 2 + 1] =
+              static_cast<std::uint8_t>(a);
         }
         ++attr_rows;
       }
     }
-    if (text_rows != layout::kExitRows) fail(f.file, text_line ? text_line : f.text.size(), "the exit screen has " + std::to_string(text_rows) + " text rows, not " + std::to_string(layout::kExitRows) + " rows of 80 cells");
-    if (attr_rows != layout::kExitRows) fail(f.file, attrs_line ? attrs_line : f.text.size(), "the exit screen has " + std::to_string(attr_rows) + " attribute rows, not " + std::to_string(layout::kExitRows) + " rows of 80 cells");
+    if (text_rows != layout::kExitRows)
+      fail(f.file, text_line ? text_line : f.text.size(),
+           "the exit screen has " + std::to_string(text_rows) + " text rows, not " + std::to_string(layout::kExitRows) +
+               " rows of 80 cells");
+    if (attr_rows != layout::kExitRows)
+      fail(f.file, attrs_line ? attrs_line : f.text.size(),
+           "the exit screen has " + std::to_string(attr_rows) + " attribute rows, not " +
+               std::to_string(layout::kExitRows) + " rows of 80 cells");
   }
   return c;
 }

@@ -30,8 +30,7 @@ void lay_out(Image& im, const program::Text& t) {
   } else {
     im.text(t.item, stored, t.shown);
   }
-  if (t.slot)
-    im.names.push_back({"", t.slot, im.here() - t.stored_length + t.slot_at, t.slot_note ? t.slot_note : ""});
+  if (t.slot) im.names.push_back({"", t.slot, im.here() - t.stored_length + t.slot_at, t.slot_note ? t.slot_note : ""});
 }
 
 }  // namespace

@@ -65,9 +65,12 @@ struct Image {
       names.push_back({space, f.name + "_size", f.size, ""});
       if (f.initial.empty()) zeros(f.size);
       else put(f.initial);
-      if (!f.initial.empty() && f.initial.size() != f.size) throw ContentError("pack: field " + f.name + " has the wrong size");
+      if (!f.initial.empty() && f.initial.size() != f.size)
+        throw ContentError("pack: field " + f.name + " has the wrong size");
     }
-    names.push_back({space, "kSize", static_cast<std::uint32_t>(fields.size() ? here() - names[names.size() - 2 * fields.size()].value : 0), ""});
+    names.push_back(
+        {space, "kSize",
+         static_cast<std::uint32_t>(fields.size() ? here() - names[names.size() - 2 * fields.size()].value : 0), ""});
   }
   // A text item: `stored` in the image, of which the routines show the first `shown` characters.
   void text(const std::string& name, const std::string& stored, size_t shown) {

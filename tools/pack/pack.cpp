@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <new>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,13 +111,15 @@ int pack_content(const std::string& dir, const std::string& out) {
     h << "inline constexpr std::uint32_t " << name << " = 0x" << std::hex << off << std::dec << ";\n";
   for (const auto& n : im.names)
     if (n.space.empty())
-      h << "inline constexpr std::uint32_t " << n.name << " = " << n.value << ";" << (n.note.empty() ? "" : "  // " + n.note) << "\n";
+      h << "inline constexpr std::uint32_t " << n.name << " = " << n.value << ";"
+        << (n.note.empty() ? "" : "  // " + n.note) << "\n";
   for (const program::Record* r : program::kRecords) {
     const std::string space = r->space;
     h << "namespace " << space << " {\n";
     for (const auto& n : im.names)
       if (n.space == space)
-        h << "inline constexpr std::uint32_t " << n.name << " = " << n.value << ";" << (n.note.empty() ? "" : "  // " + n.note) << "\n";
+        h << "inline constexpr std::uint32_t " << n.name << " = " << n.value << ";"
+          << (n.note.empty() ? "" : "  // " + n.note) << "\n";
     h << "}  // namespace " << space << "\n";
   }
   h << "inline constexpr std::uint32_t kImageParagraphs = " << im.bytes.size() / 16 << ";\n";

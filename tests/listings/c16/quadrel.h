@@ -10,8 +10,7 @@ void putport(unsigned port, unsigned char value);
 void putportw(unsigned port, unsigned value);
 unsigned char getport(unsigned port);
 /* A far pointer is segment:offset in a long; here only the compiler's view of it matters. */
-#define FARPTR(segment, offset) \
-    ((void far *)(((unsigned long)(segment) << 16) | (unsigned)(offset)))
+#define FARPTR(segment, offset) ((void far *)(((unsigned long)(segment) << 16) | (unsigned)(offset)))
 
 void (*vec_get(int number))(void);
 void vec_set(int number, void (*handler)(void));

@@ -32,22 +32,55 @@ struct FarByte {
   const FarByte& operator=(const FarByte& o) const { return *this = U8(o); }
   FarByte(const FarByte&) = default;
   FarByte(U16 s, U16 o) : seg(s), off(o) {}
-  template <class T> const FarByte& operator|=(T m) const { return *this = U8(*this) | m; }
-  template <class T> const FarByte& operator&=(T m) const { return *this = U8(*this) & m; }
-  template <class T> const FarByte& operator^=(T m) const { return *this = U8(*this) ^ m; }
+  template <class T>
+  const FarByte& operator|=(T m) const {
+    return *this = U8(*this) | m;
+  }
+  template <class T>
+  const FarByte& operator&=(T m) const {
+    return *this = U8(*this) & m;
+  }
+  template <class T>
+  const FarByte& operator^=(T m) const {
+    return *this = U8(*this) ^ m;
+  }
 };
 
 // unsigned char far *: a segment and an offset; arithmetic moves the offset, which wraps at 64K.
 struct FarBytes {
   U16 seg, off;
   FarByte operator*() const { return {seg, off}; }
-  template <class T> FarByte operator[](T i) const { return {seg, U16(off + U16(i))}; }
-  template <class T> FarBytes operator+(T n) const { return {seg, U16(off + U16(n))}; }
-  template <class T> FarBytes operator-(T n) const { return {seg, U16(off - U16(n))}; }
-  template <class T> FarBytes& operator+=(T n) { off = U16(off + U16(n)); return *this; }
-  template <class T> FarBytes& operator-=(T n) { off = U16(off - U16(n)); return *this; }
-  FarBytes& operator++() { off = U16(off + U16(1)); return *this; }
-  FarBytes operator++(int) { FarBytes old = *this; ++*this; return old; }
+  template <class T>
+  FarByte operator[](T i) const {
+    return {seg, U16(off + U16(i))};
+  }
+  template <class T>
+  FarBytes operator+(T n) const {
+    return {seg, U16(off + U16(n))};
+  }
+  template <class T>
+  FarBytes operator-(T n) const {
+    return {seg, U16(off - U16(n))};
+  }
+  template <class T>
+  FarBytes& operator+=(T n) {
+    off = U16(off + U16(n));
+    return *this;
+  }
+  template <class T>
+  FarBytes& operator-=(T n) {
+    off = U16(off - U16(n));
+    return *this;
+  }
+  FarBytes& operator++() {
+    off = U16(off + U16(1));
+    return *this;
+  }
+  FarBytes operator++(int) {
+    FarBytes old = *this;
+    ++*this;
+    return old;
+  }
 };
 
 // The interrupt kit: vectors as host function pointers, the interrupt flag as a bool.
@@ -58,7 +91,9 @@ inline void (*on_vec_set)(int number) = nullptr;  // for a test that follows the
 
 }  // namespace m16
 
-inline void putport(m16::U16 port, m16::U8 value) { m16::bus->out(static_cast<unsigned>(port.v), static_cast<unsigned>(value.v)); }
+inline void putport(m16::U16 port, m16::U8 value) {
+  m16::bus->out(static_cast<unsigned>(port.v), static_cast<unsigned>(value.v));
+}
 inline void putportw(m16::U16 port, m16::U16 value) {
   putport(port, m16::U8(value));  // a 16-bit OUT: the low byte to the port, the high byte to the next
   putport(m16::U16(port + m16::U16(1)), m16::U8(value >> m16::S16(8)));
