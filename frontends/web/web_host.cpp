@@ -71,16 +71,13 @@ EM_JS(int, js_take_event, (double* nums, char* text, int text_size), {
 EM_JS(void, js_fragment, (char* text, int text_size), { stringToUTF8(Module["page"].fragment(), text, text_size); });
 // Where the screen shows the reader: kind 0 neither, 1 the menu (article: the one highlighted),
 // 2 an article with `top` (0-based) at the top of its window.
-EM_JS(void, js_place, (int kind, int article, int top, const char* title), {
-  Module["page"].place(kind, article, top, UTF8ToString(title));
-});
-EM_JS(void, js_prompt, (int open, const char* line, const char* status), {
-  Module["page"].prompt(open, UTF8ToString(line), UTF8ToString(status));
-});
+EM_JS(void, js_place, (int kind, int article, int top, const char* title),
+      { Module["page"].place(kind, article, top, UTF8ToString(title)); });
+EM_JS(void, js_prompt, (int open, const char* line, const char* status),
+      { Module["page"].prompt(open, UTF8ToString(line), UTF8ToString(status)); });
 EM_JS(void, js_save_failed, (const char* name), { Module["page"].saveFailed(UTF8ToString(name)); });
-EM_JS(void, js_download, (const char* name, const pc::u8* data, int size), {
-  Module["page"].download(UTF8ToString(name), HEAPU8.slice(data, data + size));
-});
+EM_JS(void, js_download, (const char* name, const pc::u8* data, int size),
+      { Module["page"].download(UTF8ToString(name), HEAPU8.slice(data, data + size)); });
 // Whether the DOS directory holds anything but "." and "..": its node in the memory file system,
 // found once, lists its entries, which costs a small part of opening the directory (or looking
 // its path up) at every frame.
@@ -93,9 +90,8 @@ EM_JS(int, js_folder_has_entries, (const char* path), {
   }
 });
 EM_JS(void, js_started, (), { Module["page"].started(); });
-EM_JS(void, js_ended, (int exit_code, const char* fault), {
-  Module["page"].ended(exit_code, fault ? UTF8ToString(fault) : "");
-});
+EM_JS(void, js_ended, (int exit_code, const char* fault),
+      { Module["page"].ended(exit_code, fault ? UTF8ToString(fault) : ""); });
 // The two waits: until the next display refresh or a key, and until the reader asks to start the
 // program again.
 EM_ASYNC_JS(void, js_next_frame, (), { await Module["page"].nextFrame(); });
@@ -103,8 +99,7 @@ EM_ASYNC_JS(void, js_restart_wanted, (), { await Module["page"].restartWanted();
 
 class PageHost : public pc::Host {
  public:
-  explicit PageHost(std::optional<launcher::Target> open)
-      : open_(open), composer_(launcher::reader_font()) {}
+  explicit PageHost(std::optional<launcher::Target> open) : open_(open), composer_(launcher::reader_font()) {}
 
   bool realtime() const override { return true; }
 
@@ -145,7 +140,6 @@ class PageHost : public pc::Host {
     key_waited_ = true;
     pc::Host::key_wait(c);
   }
-
 
   void bell() override { js_bell(); }
   void stdout_byte(pc::u8 b) override { js_stdout_byte(b); }
@@ -268,8 +262,9 @@ class PageHost : public pc::Host {
     using Kind = launcher::Place::Kind;
     const int kind = p.kind == Kind::menu ? 1 : p.kind == Kind::article ? 2 : 0;
     const auto& articles = launcher::shown_articles();
-    const std::string title =
-        p.article >= 0 && p.article < static_cast<int>(articles.size()) ? articles[static_cast<size_t>(p.article)].title : "";
+    const std::string title = p.article >= 0 && p.article < static_cast<int>(articles.size())
+                                  ? articles[static_cast<size_t>(p.article)].title
+                                  : "";
     js_place(kind, p.article, p.top, title.c_str());
   }
 
@@ -318,8 +313,8 @@ class PageHost : public pc::Host {
 
   void show_frame() {
     if (dirty_.empty()) return;
-    js_present(reinterpret_cast<const pc::u8*>(pixels_.data()), width_, height_, dirty_.x0,
-               dirty_.y0, dirty_.x1 - dirty_.x0, dirty_.y1 - dirty_.y0);
+    js_present(reinterpret_cast<const pc::u8*>(pixels_.data()), width_, height_, dirty_.x0, dirty_.y0,
+               dirty_.x1 - dirty_.x0, dirty_.y1 - dirty_.y0);
     dirty_ = {};
   }
 
@@ -342,7 +337,7 @@ class PageHost : public pc::Host {
   overlay::Composer composer_;
   const pc::Frame* last_frame_ = nullptr;
   std::vector<pc::KeyToken> guide_keys_;  // asked for at the last frame
-  launcher::Place place_;                  // as the page last heard it
+  launcher::Place place_;                 // as the page last heard it
   bool told_ = false;
   std::string prompt_line_;
   bool prompt_open_ = false;
