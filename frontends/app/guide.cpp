@@ -1,19 +1,10 @@
 #include "frontends/app/guide.h"
 
 #include "frontends/app/reader_view.h"
-#include "frontends/app/resume.h"
 
 namespace launcher {
 
-GuideOptions guide_options(const kit::Settings& s, std::FILE* err) {
-  GuideOptions o;
-  o.state_folder = state_folder();
-  if (s.open) o.open = parse_target(*s.open);
-  else if (s.resume && o.state_folder) o.open = kept_place(*o.state_folder, err);
-  return o;
-}
-
-Guide::Guide(Options o) : prompt_(search_), open_(o.open), folder_(std::move(o.state_folder)) {}
+Guide::Guide(Options o) : prompt_(search_), open_(o.open), keep_(std::move(o.keep)) {}
 
 std::vector<pc::KeyToken> Guide::frame(const pc::Frame& f) {
   // With nothing on the way, a frame that changed no pixels (the pulse alone) shows the same place.
@@ -90,13 +81,19 @@ bool Guide::key(pc::KeyToken k, const std::string& text) {
   return true;
 }
 
+void Guide::go(const std::optional<Target>& t) {
+  asked("link");
+  if (t) nav_.go(*t);
+  else nav_.go(Place{Place::Kind::menu, nav_.seen().article, 0});
+}
+
 void Guide::end() {
   if (last_article_.kind == Place::Kind::article) keep(last_article_);
 }
 
 void Guide::keep(const Place& p) {
-  if (!folder_ || p == kept_) return;
-  if (keep_place(*folder_, {p.article, p.top + 1})) kept_ = p;
+  if (!keep_ || p == kept_) return;
+  if (keep_({p.article, p.top + 1})) kept_ = p;
 }
 
 }  // namespace launcher

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,19 +22,20 @@ namespace launcher {
 
 class Guide;
 
-// The guide's options from the launcher's settings: the place to open at from --open, or from the
-// place kept for --resume (a bad file there said on `err` in one line); the place kept in the
-// state folder of the environment.
+// The guide's options: the place to open at once the menu is there, and how the place is kept
+// when the reader leaves an article or ends (true when it was; none: not kept).
 struct GuideOptions {
   std::optional<Target> open;
-  std::optional<std::string> state_folder;
+  std::function<bool(const Target&)> keep;
 };
+// The options from the launcher's settings: --open, or the place kept for --resume (a bad file
+// there said on `err` in one line), the place kept in the state folder of the environment. In
+// resume.cpp, beside the state file's code, which a host that keeps the place elsewhere (the web
+// page) then leaves out.
 GuideOptions guide_options(const kit::Settings& s, std::FILE* err);
 
 class Guide {
  public:
-  // `open`: where to go once the menu is there; `state_folder`: where the place is kept (none:
-  // not kept).
   using Options = GuideOptions;
   explicit Guide(Options o);
 
@@ -53,10 +55,15 @@ class Guide {
   void open_prompt();
 
   bool prompt_open() const { return prompt_.open(); }
+  const SearchPrompt& prompt() const { return prompt_; }
   const overlay::Overlay& overlay() const { return overlay_; }
   // The host's own boxes (toasts, its help) go into the same overlay.
   overlay::Overlay& overlay() { return overlay_; }
   const Navigator& navigator() const { return nav_; }
+
+  // A place asked for while the reader runs (the web page's address changed, a resume offer
+  // taken): the target's, or the menu with the article seen last highlighted when there is none.
+  void go(const std::optional<Target>& t);
 
   // The run is over (ended, or the host is closing): the place is kept if it is an article's.
   void end();
@@ -82,7 +89,7 @@ class Guide {
   SearchPrompt prompt_;
   overlay::Overlay overlay_;
   std::optional<Target> open_;
-  std::optional<std::string> folder_;
+  std::function<bool(const Target&)> keep_;
   Place last_article_;  // the last article place the screen showed
   Place kept_;          // the place last kept
   // The request on its way, for the trace.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "frontends/app/guide.h"
 #include "hostio/files.h"
 #include "hostio/quote.h"
 #include "program/layout.h"
@@ -75,6 +76,15 @@ std::optional<Target> kept_place(const std::string& folder, std::FILE* err) {
   const auto t = read_place_text(*text);
   if (!t) std::fprintf(err, "zurg: %s is not a place zurg kept: left alone\n", hostio::quoted(path).c_str());
   return t;
+}
+
+GuideOptions guide_options(const kit::Settings& s, std::FILE* err) {
+  GuideOptions o;
+  const auto folder = state_folder();
+  if (folder) o.keep = [f = *folder](const Target& t) { return keep_place(f, t); };
+  if (s.open) o.open = parse_target(*s.open);
+  else if (s.resume && folder) o.open = kept_place(*folder, err);
+  return o;
 }
 
 }  // namespace launcher

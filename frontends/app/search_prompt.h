@@ -40,6 +40,8 @@ class SearchPrompt {
   // The prompt's line as shown.
   std::string line() const;
   const std::string& query() const { return query_; }
+  // What the last Enter found: "not found", or the title and line; empty before one.
+  const std::string& status() const { return status_; }
 
  private:
   void show(overlay::Overlay& o);

@@ -89,7 +89,7 @@ namespace {
 TEST(Guide, OpensALinkKeepsThePlaceAndTakesThePromptsKeys) {
   test::TempDir dir;
   const std::string folder = dir.file("state/zurg");
-  launcher::Guide guide({Target{7, 41}, folder});
+  launcher::Guide guide({Target{7, 41}, [&](const Target& t) { return launcher::keep_place(folder, t); }});
   test::Pc pc;
   int selected = -1, top = -1;
   bool prompt_kept_esc = false;

@@ -1,35 +1,143 @@
-// The page around the machine: the canvas and its scale, the keys, the bell, downloads, the text
-// layer beside the canvas for screen readers and copying, and the line shown when the program has
-// ended. The machine itself (zurg.js and zurg.wasm) calls the
-// methods of `page` below; see frontends/web/web_host.cpp.
+// The page around the machine: the picture, sharp at any size; the keys, the pointer and the key
+// bar; the address and the place kept; the bell, downloads and the page's own words over the
+// picture; the text layer for screen readers and copying; and the line shown when the program
+// has ended. The machine itself (zurg.js and zurg.wasm) calls the methods of `page` below; see
+// frontends/web/web_host.cpp.
 'use strict';
 
 (() => {
-  const canvas = document.getElementById('screen');
-  const notice = document.getElementById('notice');
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const stage = $('stage');
+  const room = $('room');
+  const bar = $('bar');
+  const keyBar = $('keys');
+  const layer = $('text-layer');
+  const notice = $('notice');
+  const announcer = $('announce');
+
+  // ---- The picture ----------------------------------------------------------------------------
+  // The machine's frame goes onto `source` at one pixel a pixel. The canvas shown is as large as
+  // its place allows with the frame's proportion kept, in device pixels; it is drawn in two steps
+  // so that every row of a glyph stays and none blurs more than a fraction of a pixel: the frame
+  // scaled up by the largest whole multiple with nearest neighbour (`whole`), then that scaled to
+  // the canvas, the last fraction, with linear filtering.
+  const source = document.createElement('canvas');
+  source.width = 640;
+  source.height = 480;
+  const sourceContext = source.getContext('2d', { alpha: false });
+  const whole = document.createElement('canvas');
+  const wholeContext = whole.getContext('2d', { alpha: false });
   const context = canvas.getContext('2d', { alpha: false });
   let image = null;
+  let multiple = 1;
+  let scanlines = false;
 
-  // ---- Scale: the largest whole multiple of the screen, in device pixels, that fits ----------
+  // Redraws the part of the canvas that shows the frame's rectangle x, y, w, h.
+  function redraw(x, y, w, h) {
+    // At less than twice the frame's size the frame itself is the whole multiple.
+    const scaled = multiple > 1 ? whole : source;
+    if (multiple > 1) {
+      wholeContext.imageSmoothingEnabled = false;
+      wholeContext.drawImage(source, x, y, w, h, x * multiple, y * multiple, w * multiple, h * multiple);
+    }
+    const sx = canvas.width / source.width, sy = canvas.height / source.height;
+    // A pixel more each side: linear filtering reaches into the neighbours.
+    const x0 = Math.max(0, Math.floor((x - 1) * sx)), y0 = Math.max(0, Math.floor((y - 1) * sy));
+    const x1 = Math.min(canvas.width, Math.ceil((x + w + 1) * sx)), y1 = Math.min(canvas.height, Math.ceil((y + h + 1) * sy));
+    context.save();
+    context.beginPath();
+    context.rect(x0, y0, x1 - x0, y1 - y0);
+    context.clip();
+    context.imageSmoothingEnabled = scaled.width !== canvas.width || scaled.height !== canvas.height;
+    context.imageSmoothingQuality = 'low';
+    context.drawImage(scaled, 0, 0, canvas.width, canvas.height);
+    if (scanlines && sy >= 2) {
+      // The lower third of each of the frame's rows darker, as the gaps between a monitor's lines.
+      context.fillStyle = 'rgba(0, 0, 0, 0.35)';
+      for (let row = Math.max(0, y - 1); row < Math.min(source.height, y + h + 1); ++row) {
+        const top = Math.round((row + 2 / 3) * sy);
+        context.fillRect(x0, top, x1 - x0, Math.round((row + 1) * sy) - top);
+      }
+    }
+    context.restore();
+  }
+  const redrawAll = () => redraw(0, 0, source.width, source.height);
+
+  // ---- Layout: the picture, the key bar and the text layer in the room below the page's bar ----
+  const coarse = window.matchMedia('(pointer: coarse)');
+  let keysWanted = false;
+  let layerShown = false;
+  const place = (el, x, y, w, h) => Object.assign(el.style, { left: `${x}px`, top: `${y}px`, width: `${w}px`, height: `${h}px` });
+
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const across = Math.floor((window.innerWidth * ratio) / canvas.width);
-    const down = Math.floor((window.innerHeight * ratio) / canvas.height);
-    let scale = Math.min(across, down) / ratio;
-    // A window smaller than the screen itself still shows all of it.
-    if (scale * ratio < 1) scale = Math.min(window.innerWidth / canvas.width, window.innerHeight / canvas.height);
-    canvas.style.width = `${canvas.width * scale}px`;
-    canvas.style.height = `${canvas.height * scale}px`;
+    const width = window.innerWidth, height = window.innerHeight - bar.offsetHeight;
+    room.style.height = `${height}px`;
+    const keysShown = coarse.matches || keysWanted;
+    keyBar.hidden = !keysShown;
+    const portrait = width <= height;
+    // The text layer beside the picture where a line of the layer fits beside a good picture,
+    // else below it.
+    const layerBeside = layerShown && !portrait && width >= 900;
+    const layerW = layerBeside ? Math.min(Math.max(320, Math.round(width * 0.38)), 700) : 0;
+    const layerH = layerShown && !layerBeside ? Math.max(160, Math.round(height * 0.35)) : 0;
+    // Beside the picture the bar's eight keys go in as many columns as its height needs.
+    const columns = Math.min(4, Math.ceil(8 / Math.max(1, Math.floor((height - layerH + 1) / 45))));
+    const keysW = keysShown && !portrait ? 64 * columns : 0, keysH = keysShown && portrait ? 52 : 0;
+    const roomW = width - keysW - layerW, roomH = height - keysH - layerH;
+    // Whole device pixels, the frame's proportion kept.
+    const fw = source.width, fh = source.height;
+    let devW = Math.floor(Math.min(roomW, (roomH * fw) / fh) * ratio);
+    let devH = Math.round((devW * fh) / fw);
+    if (devH > roomH * ratio) {
+      devH = Math.floor(roomH * ratio);
+      devW = Math.round((devH * fw) / fh);
+    }
+    devW = Math.max(devW, 1);
+    devH = Math.max(devH, 1);
+    const cssW = devW / ratio, cssH = devH / ratio;
+    // Centred in its room; the key bar and the layer right beside or below it.
+    const x = portrait ? (roomW - cssW) / 2 : Math.max(0, (roomW - cssW) / 2);
+    const y = portrait ? 0 : (roomH - cssH) / 2;
+    place(stage, x, y, cssW, cssH);
+    if (keysShown) {
+      keyBar.classList.toggle('beside', !portrait);
+      if (portrait) place(keyBar, 0, cssH, width, keysH);
+      else place(keyBar, x + cssW, 0, keysW, Math.min(roomH, Math.ceil(8 / columns) * 45));
+    }
+    if (!layerShown) layer.style.cssText = '';
+    else if (layerBeside) place(layer, width - layerW, 0, layerW, height);
+    else {
+      const top = portrait ? cssH + keysH : roomH;
+      place(layer, 0, top, width, height - top);
+    }
+    if (canvas.width !== devW || canvas.height !== devH || (multiple > 1 && (whole.width !== fw * multiple || whole.height !== fh * multiple))) {
+      canvas.width = devW;
+      canvas.height = devH;
+      multiple = Math.max(1, Math.floor(devW / fw));
+      whole.width = multiple > 1 ? fw * multiple : 1;
+      whole.height = multiple > 1 ? fh * multiple : 1;
+      redrawAll();
+    }
   }
   window.addEventListener('resize', fit);
-  fit();
+  coarse.addEventListener('change', fit);
 
-  // ---- Keys -----------------------------------------------------------------------------------
+  // ---- What the person does: keys, the pointer and the key bar, queued for the machine ---------
+  // Each is an event for web_host.cpp's js_take_event: {kind: 1, nums: [key], text} a key press,
+  // {kind: 2, nums: [what, x, y, ms, notches]} the pointer in the frame's pixels, {kind: 3, text}
+  // a place asked for.
   const queue = [];
   let wake = null;  // ends the machine's current wait early
   let translate = null;
   let ended = false;
   let restart = null;
+  let promptOpen = false;
+  const push = (e) => {
+    queue.push(e);
+    if (wake) wake();
+  };
 
   function modifiers(e) {
     return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
@@ -45,18 +153,99 @@
       }
       return;
     }
+    if (/^(Shift|Control|Alt|AltGraph|Meta|CapsLock)$/.test(e.key)) return;  // a modifier alone
+    const typed = [...e.key].length === 1 && !e.ctrlKey && !e.altKey ? e.key : '';
+    const helpKey = !promptOpen && (typed === '?' || (e.code === 'F1' && e.shiftKey));
+    // The help goes at the next key; Escape and its own keys go no further.
+    if (!help.hidden) {
+      showHelp(false);
+      if (e.code === 'Escape' || helpKey) {
+        e.preventDefault();
+        return;
+      }
+    } else if (helpKey) {
+      e.preventDefault();
+      showHelp(true);
+      return;
+    }
     if (!translate || e.metaKey || e.isComposing) return;
     const code = translate(e.code, modifiers(e));
-    if (code === 0) return;
+    // Text the machine has no key for matters only to the search prompt, and "/" opens it.
+    const text = code !== 0 || promptOpen || typed === '/' ? typed : '';
+    if (code === 0 && !text) return;
     // Ctrl with a letter or digit stays the browser's too (new tab, reload, close...), and so
     // does Tab, which the reader has no use for, so that the focus can always leave the canvas.
     if (!(e.ctrlKey && /^(Key|Digit)/.test(e.code)) && e.code !== 'Tab') e.preventDefault();
-    queue.push(code);
-    if (wake) wake();
+    push({ kind: 1, nums: [code], text });
   });
-  canvas.addEventListener('pointerdown', () => {
+
+  // The pointer: mouse, pen and finger, in the frame's pixels. One pointer at a time; a finger
+  // has to move 10 CSS px before it counts as moving, so that a tap stays a tap.
+  let pointerId = null;
+  let pressAt = null;
+  const POINTER = { press: 0, move: 1, release: 2, cancel: 3, wheel: 4 };
+  function pointerEvent(what, e, notches = 0) {
+    const r = canvas.getBoundingClientRect();
+    const x = ((e.clientX - r.left) / r.width) * source.width, y = ((e.clientY - r.top) / r.height) * source.height;
+    push({ kind: 2, nums: [what, x, y, e.timeStamp, notches] });
+  }
+  canvas.addEventListener('pointerdown', (e) => {
     startAudio();
-    canvas.focus();
+    canvas.focus({ preventScroll: true });
+    showHelp(false);
+    if (pointerId !== null || e.button !== 0) return;
+    pointerId = e.pointerId;
+    pressAt = e.pointerType === 'touch' ? [e.clientX, e.clientY] : null;
+    canvas.setPointerCapture(e.pointerId);
+    pointerEvent(POINTER.press, e);
+  });
+  canvas.addEventListener('pointermove', (e) => {
+    if (e.pointerId !== pointerId) return;
+    if (pressAt && Math.hypot(e.clientX - pressAt[0], e.clientY - pressAt[1]) < 10) return;
+    pressAt = null;
+    pointerEvent(POINTER.move, e);
+  });
+  const lift = (what) => (e) => {
+    if (e.pointerId !== pointerId) return;
+    pointerId = null;
+    pointerEvent(what, e);
+  };
+  canvas.addEventListener('pointerup', lift(POINTER.release));
+  canvas.addEventListener('pointercancel', lift(POINTER.cancel));
+  // The wheel: a notch is 100 px of a mouse's wheel, or 3 lines; a touchpad's small steps add up.
+  let wheel = 0;
+  canvas.addEventListener('wheel', (e) => {
+    e.preventDefault();
+    wheel += e.deltaMode === 1 ? (e.deltaY * 100) / 3 : e.deltaMode === 2 ? e.deltaY * 2000 : e.deltaY;
+    const notches = Math.trunc(wheel / 100);
+    if (notches === 0) return;
+    wheel -= notches * 100;
+    pointerEvent(POINTER.wheel, e, notches);
+  }, { passive: false });
+
+  // The key bar: a button types its key; the focus stays with the reader.
+  keyBar.addEventListener('pointerdown', (e) => e.preventDefault());
+  keyBar.addEventListener('click', (e) => {
+    const b = e.target.closest('button');
+    if (!b || !translate || ended) return;
+    startAudio();
+    push({ kind: 1, nums: [translate(b.dataset.key, 0)], text: '' });
+    canvas.focus({ preventScroll: true });
+  });
+
+  // ---- The focus: a ring while the reader has the keys, "click to read" when it has not -------
+  const lostFocus = $('lost-focus');
+  const focusShown = () => {
+    const has = document.activeElement === canvas;
+    stage.classList.toggle('focused', has);
+    lostFocus.hidden = has || ended;
+  };
+  canvas.addEventListener('focus', focusShown);
+  canvas.addEventListener('blur', focusShown);
+  // A click anywhere but on a control (or on text just selected) gives the keys back to the reader.
+  document.addEventListener('click', (e) => {
+    if (e.target.closest('button, a, input, select, textarea, summary') || !getSelection().isCollapsed) return;
+    canvas.focus({ preventScroll: true });
   });
 
   // ---- The bell: the speaker at the BIOS's 896 Hz, once the page may make sound --------------
@@ -82,21 +271,44 @@
     tone.stop(t + 0.23);
   }
 
+  // ---- The page's own words: said through the live region, shown over the picture -------------
+  function announce(text) {
+    // A new node each time, so that the same words twice (two blank lines) are said twice.
+    const p = document.createElement('p');
+    p.textContent = text;
+    announcer.replaceChildren(p);
+  }
+  // A toast: a few seconds over the picture's corner.
+  function toast(text) {
+    const t = document.createElement('div');
+    t.className = 'over';
+    t.textContent = text;
+    $('toasts').append(t);
+    setTimeout(() => t.remove(), 4000);
+    announce(text);
+  }
+  const help = $('help');
+  const helpButton = $('show-help');
+  function showHelp(shown) {
+    help.hidden = !shown;
+    helpButton.setAttribute('aria-pressed', String(shown));
+  }
+  helpButton.addEventListener('click', () => showHelp(help.hidden));
+  help.addEventListener('click', () => showHelp(false));
+
   // ---- The text layer ---------------------------------------------------------------------------
   // What the screen shows, as the machine's host reads it off the screen's characters each time
   // the program waits for a key (web_host.cpp): the list of articles with the highlighted one
   // marked, or the open article's header and its 20 lines, in regions a screen reader can browse.
   // What changed is said once through the polite live region: the highlighted article, a new
   // page, the lines a scroll brought in.
-  const layer = document.getElementById('text-layer');
-  const toggle = document.getElementById('show-text');
-  const menuText = document.getElementById('menu-text');
-  const menuList = document.getElementById('menu-list');
-  const articleText = document.getElementById('article-text');
-  const articleHead = document.getElementById('article-head');
-  const articleLines = document.getElementById('article-lines');
-  const articleNote = document.getElementById('article-note');
-  const announcer = document.getElementById('announce');
+  const menuText = $('menu-text');
+  const menuList = $('menu-list');
+  const articleText = $('article-text');
+  const articleHead = $('article-head');
+  const articleLines = $('article-lines');
+  const articleNote = $('article-note');
+  let found = '';  // what the search prompt said it found, until the page it found is shown
 
   function showText(view) {
     menuText.hidden = view.kind !== 'menu';
@@ -117,21 +329,91 @@
       articleNote.textContent = view.status;
       articleNote.hidden = !view.status;
     }
-    if (view.say) {
-      // A new node each time, so that the same words twice (two blank lines) are said twice.
-      const p = document.createElement('p');
-      p.textContent = view.say;
-      announcer.replaceChildren(p);
-    }
+    // A search's result first, then the page it brought.
+    if (view.say) announce(found ? `${found}\n${view.say}` : view.say);
+    found = '';
   }
 
-  toggle.addEventListener('click', () => {
-    const shown = !layer.classList.contains('shown');
+  // The page's toggles: the layer, the key bar where the pointer is fine, the scanlines.
+  function toggle(id, on, label) {
+    const b = $(id);
+    b.addEventListener('click', () => {
+      const pressed = b.getAttribute('aria-pressed') !== 'true';
+      b.setAttribute('aria-pressed', String(pressed));
+      if (label) b.textContent = label(pressed);
+      on(pressed);
+      canvas.focus({ preventScroll: true });
+    });
+  }
+  toggle('show-text', (shown) => {
+    layerShown = shown;
     layer.classList.toggle('shown', shown);
     layer.classList.toggle('out-of-sight', !shown);
-    toggle.setAttribute('aria-pressed', String(shown));
-    toggle.textContent = shown ? 'hide text' : 'show text';
+    fit();
+  }, (shown) => (shown ? 'hide text' : 'show text'));
+  toggle('show-keys', (shown) => {
+    keysWanted = shown;
+    fit();
   });
+  toggle('scanlines', (shown) => {
+    scanlines = shown;
+    redrawAll();
+  });
+
+  // ---- The address and the place kept ---------------------------------------------------------
+  // The address follows the reader: "#N:L" for article N with line L at the top, nothing for the
+  // list. Opening an article is one entry of the history, so that Back goes to the list; moving
+  // in it or to the next article replaces that entry. The place is kept in localStorage, for
+  // "continue reading" at the next visit.
+  const bare = location.pathname + location.search;
+  const fragment = location.hash.slice(1);
+  const STORE = 'zurg.place';
+  const kept = (() => {
+    try {
+      const p = JSON.parse(localStorage.getItem(STORE));
+      return Number.isInteger(p.article) && Number.isInteger(p.line) && typeof p.title === 'string' ? p : null;
+    } catch {
+      return null;
+    }
+  })();
+  // Opened at an article: the list goes under it in the history.
+  if (fragment) history.replaceState(null, '', bare);
+
+  function placeChanged(kind, article, top, title) {
+    if (kind === 2) {
+      const hash = `#${article}:${top + 1}`;
+      if (history.state?.article) {
+        if (location.hash !== hash) history.replaceState({ article: true }, '', hash);
+      } else {
+        history.pushState({ article: true }, '', hash);
+      }
+      try {
+        localStorage.setItem(STORE, JSON.stringify({ article, line: top + 1, title }));
+      } catch {}
+      resume.hidden = true;
+    } else if (kind === 1 && history.state?.article) {
+      // Back to the list by the reader's own keys: the article's entry goes, as Back would, and
+      // the reader, there already, is not sent there again.
+      leaving = true;
+      history.back();
+    }
+  }
+  let leaving = false;
+  window.addEventListener('popstate', () => {
+    if (leaving) leaving = false;
+    else push({ kind: 3, text: location.hash.slice(1) });
+  });
+
+  const resume = $('resume');
+  if (kept && !fragment) {
+    resume.textContent = `continue reading: ${kept.title}, line ${kept.line}`;
+    resume.hidden = false;
+    resume.addEventListener('click', () => {
+      resume.hidden = true;
+      push({ kind: 3, text: `${kept.article}:${kept.line}` });
+      canvas.focus({ preventScroll: true });
+    });
+  }
 
   // ---- The end of the program, and starting again ----------------------------------------------
   function say(text, button) {
@@ -153,13 +435,15 @@
   }
 
   let line = '';
+  let frameShown = false;
+  let promptStatus = '';
   const page = {
     // `pixels` is the whole frame, in the module's memory; only the rectangle x, y, w, h of it
     // changed, and only that is put on the canvas.
     present(pixels, width, height, x, y, w, h) {
-      if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;  // which clears it: all of the frame goes on again
-        canvas.height = height;
+      if (source.width !== width || source.height !== height) {
+        source.width = width;
+        source.height = height;
         fit();
         [x, y, w, h] = [0, 0, width, height];
       }
@@ -167,7 +451,9 @@
           image.data.byteOffset !== pixels.byteOffset) {
         image = new ImageData(pixels, width, height);
       }
-      context.putImageData(image, 0, 0, x, y, w, h);
+      sourceContext.putImageData(image, 0, 0, x, y, w, h);
+      redraw(x, y, w, h);
+      frameShown = true;
     },
     bell,
     text: showText,
@@ -179,29 +465,50 @@
         line += String.fromCharCode(b);
       }
     },
-    takeKey() {
-      return queue.length ? queue.shift() : 0;
+    takeEvent() {
+      return queue.shift() || null;
+    },
+    fragment: () => fragment,
+    place: placeChanged,
+    // The search prompt, which the host draws over the picture; what it found is said.
+    prompt(open, text, status) {
+      promptOpen = !!open;
+      if (status && status !== promptStatus) {
+        announce(text);
+        found = status === 'not found' ? '' : text;
+      }
+      promptStatus = status;
     },
     download(name, bytes) {
-      const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-      const a = document.createElement('a');
-      a.href = url;
-      a.download = name;
-      document.body.append(a);
-      a.click();
-      a.remove();
-      setTimeout(() => URL.revokeObjectURL(url), 10000);
+      try {
+        const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+        const a = document.createElement('a');
+        a.href = url;
+        a.download = name;
+        document.body.append(a);
+        a.click();
+        a.remove();
+        setTimeout(() => URL.revokeObjectURL(url), 10000);
+        toast(`saved ${name}`);
+      } catch (error) {
+        toast(`${name} was not saved: ${error.message || error}`);
+      }
+    },
+    saveFailed(name) {
+      toast(`${name} was not saved: the file could not be read back`);
     },
     started() {
       ended = false;
       queue.length = 0;
       notice.hidden = true;
+      focusShown();
     },
     ended(exitCode, fault) {
       ended = true;
       if (fault) say(`The machine stopped: ${fault}.`, 'Start again');
       else say('ZuRG has ended. Press Enter or', 'start again');
       canvas.focus();
+      focusShown();
     },
     // Until the display's next refresh (none come while the tab is hidden) or a key.
     nextFrame() {
@@ -224,19 +531,28 @@
     },
   };
 
-  canvas.focus();
+  fit();
+  canvas.focus({ preventScroll: true });
+  focusShown();
+  // Browsers fetch nothing from a page opened as a file: the module cannot load that way.
+  if (location.protocol === 'file:') {
+    say('This page has to come from a web server, not from a file: serve its folder over HTTP ' +
+        '(for example, run "python3 -m http.server" in it and open http://localhost:8000/).');
+    return;
+  }
   createZurg({ page }).then((module) => {
     const name = module._zurg_key_name_buffer();
     translate = (code, held) => {
       module.stringToUTF8(String(code).slice(0, 40), name, 64);
       return module._zurg_translate_key(held);
     };
-    // For the page's test: a key press as the key script would name it.
+    // For the page's test: a key press as the key script would name it, and the frame as the
+    // machine shows it, before scaling.
     const keyName = (code, held) => {
       module._zurg_key_name(translate(code, held));
       return module.UTF8ToString(name);
     };
-    window.zurg = { translateKey: translate, keyName };
+    window.zurg = { translateKey: translate, keyName, source, shown: () => frameShown };
   }, (error) => {
     say(`This browser cannot run the magazine: ${error}`);
   });

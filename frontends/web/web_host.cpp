@@ -5,14 +5,21 @@
 // display's rate, and a hidden tab, which gets no refreshes, runs nothing at all.
 //
 // The page script (main.js) passes in `Module.page`, whose methods these calls use: present a
-// frame, show the screen's text, ring the bell, take a key, offer a download, report the end of
-// the program, and the two waits.
+// frame, show the screen's text, ring the bell, take what the person did, offer a download, say
+// where the reader is and what the search prompt says, report the end of the program, and the
+// two waits.
 //
 // The text layer, for screen readers and for copying: whenever the program waits for a key, and
 // so has finished drawing, the reader's view is read off the screen's characters (the frame's
 // glyph matches, frontends/app/reader_view.h) and, when it differs from the last one, handed
 // to the page with what a screen reader should hear. The scroller and the pulse, which change
 // the screen while the program waits, are never read.
+//
+// The pointer, links, search and the place kept go through the launcher's guide
+// (frontends/app/guide.h), as in the window and the terminal: the page hands in key presses (with
+// the text they type), pointer events in machine pixels and places asked for ("3:41"); the guide
+// answers with keys typed into the machine's keyboard, and with the search prompt and its marks,
+// which are painted over a copy of the frame (overlay::Composer), never into the machine.
 #include <dirent.h>
 #include <emscripten.h>
 #include <fcntl.h>
@@ -22,9 +29,12 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "frontends/app/export.h"
+#include "frontends/app/guide.h"
 #include "frontends/app/reader_view.h"
 #include "frontends/app/run_reader.h"
 #include "frontends/common/screen_text.h"
@@ -46,10 +56,28 @@ EM_JS(void, js_present, (const pc::u8* rgba, int width, int height, int x, int y
 EM_JS(void, js_text, (const char* json), { Module["page"].text(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, js_bell, (), { Module["page"].bell(); });
 EM_JS(void, js_stdout_byte, (int byte), { Module["page"].stdoutByte(byte); });
-EM_JS(int, js_take_key, (), { return Module["page"].takeKey(); });
-EM_JS(void, js_download, (const char* name, const pc::u8* data, int size), {
-  Module["page"].download(UTF8ToString(name), HEAPU8.slice(data, data + size));
+// The next thing the person did, oldest first: 0 none; 1 a key press, nums[0] the key as
+// zurg_translate_key gives it (0: none of the machine's) and `text` what it types; 2 a pointer
+// event, nums = kind, x, y (machine pixels), ms, wheel notches; 3 a place asked for, `text` as
+// in a link's fragment ("3:41"; anything else: the menu).
+EM_JS(int, js_take_event, (double* nums, char* text, int text_size), {
+  const e = Module["page"].takeEvent();
+  if (!e) return 0;
+  for (let i = 0; i < (e.nums || []).length; ++i) HEAPF64[(nums >> 3) + i] = e.nums[i];
+  stringToUTF8(e.text || "", text, text_size);
+  return e.kind;
 });
+// The fragment the page was opened at, without its "#".
+EM_JS(void, js_fragment, (char* text, int text_size), { stringToUTF8(Module["page"].fragment(), text, text_size); });
+// Where the screen shows the reader: kind 0 neither, 1 the menu (article: the one highlighted),
+// 2 an article with `top` (0-based) at the top of its window.
+EM_JS(void, js_place, (int kind, int article, int top, const char* title),
+      { Module["page"].place(kind, article, top, UTF8ToString(title)); });
+EM_JS(void, js_prompt, (int open, const char* line, const char* status),
+      { Module["page"].prompt(open, UTF8ToString(line), UTF8ToString(status)); });
+EM_JS(void, js_save_failed, (const char* name), { Module["page"].saveFailed(UTF8ToString(name)); });
+EM_JS(void, js_download, (const char* name, const pc::u8* data, int size),
+      { Module["page"].download(UTF8ToString(name), HEAPU8.slice(data, data + size)); });
 // Whether the DOS directory holds anything but "." and "..": its node in the memory file system,
 // found once, lists its entries, which costs a small part of opening the directory (or looking
 // its path up) at every frame.
@@ -62,9 +90,8 @@ EM_JS(int, js_folder_has_entries, (const char* path), {
   }
 });
 EM_JS(void, js_started, (), { Module["page"].started(); });
-EM_JS(void, js_ended, (int exit_code, const char* fault), {
-  Module["page"].ended(exit_code, fault ? UTF8ToString(fault) : "");
-});
+EM_JS(void, js_ended, (int exit_code, const char* fault),
+      { Module["page"].ended(exit_code, fault ? UTF8ToString(fault) : ""); });
 // The two waits: until the next display refresh or a key, and until the reader asks to start the
 // program again.
 EM_ASYNC_JS(void, js_next_frame, (), { await Module["page"].nextFrame(); });
@@ -72,6 +99,8 @@ EM_ASYNC_JS(void, js_restart_wanted, (), { await Module["page"].restartWanted();
 
 class PageHost : public pc::Host {
  public:
+  explicit PageHost(std::optional<launcher::Target> open) : open_(open), composer_(launcher::reader_font()) {}
+
   bool realtime() const override { return true; }
 
   pc::Ticks clock_now() override {
@@ -79,24 +108,36 @@ class PageHost : public pc::Host {
   }
 
   void sleep_until(pc::Console& c, pc::Ticks deadline) override {
-    if (hand_in_keys(c) || clock_now() >= deadline) return;
+    if (hand_in(c) || clock_now() >= deadline) return;
     show_frame();
     offer_saved_files();
     js_next_frame();
-    hand_in_keys(c);
+    // The guide lays out all ten articles when it is made, which takes a while: not before the
+    // first screen that waits for a key has been shown.
+    if (!guide_ && key_waited_) guide_.emplace(launcher::GuideOptions{open_, nullptr});
+    hand_in(c);
   }
 
   bool wants_frames() const override { return true; }
 
   // What the monitor shows during this retrace; it reaches the canvas before the thread goes
   // back to the browser, and only the part of it that differs from the frame already there.
-  void frame(const pc::Frame& f) override { capture(f); }
+  // The guide reads it first: the keys it asks for are typed at the next wait.
+  void frame(const pc::Frame& f) override {
+    last_frame_ = &f;
+    if (!guide_) return capture(f);
+    for (const auto& k : guide_->frame(f)) guide_keys_.push_back(k);
+    tell_place();
+    capture(composer_.compose(f, guide_->overlay()));
+  }
 
   // The program has drawn what the last key asked for and waits for the next.
   void key_wait(pc::Console& c) override {
     const pc::Frame& f = c.frame();
-    capture(f);
+    last_frame_ = &f;
+    capture(guide_ ? composer_.compose(f, guide_->overlay()) : f);
     show_text(f);
+    key_waited_ = true;
     pc::Host::key_wait(c);
   }
 
@@ -128,7 +169,11 @@ class PageHost : public pc::Host {
       struct stat st {};
       if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
       std::vector<pc::u8> bytes;
-      if (!read_whole(path, bytes)) continue;
+      if (!read_whole(path, bytes)) {
+        js_save_failed(name.c_str());
+        ::unlink(path.c_str());
+        continue;
+      }
       js_download(name.c_str(), bytes.data(), static_cast<int>(bytes.size()));
       ::unlink(path.c_str());
     }
@@ -172,14 +217,65 @@ class PageHost : public pc::Host {
     shown_ = true;
   }
 
-  // Keys the page has queued, onto the machine's keyboard. True when any went.
-  bool hand_in_keys(pc::Console& c) {
-    bool any = false;
-    while (const int key = js_take_key()) {
-      if (const auto token = web::decode_key(key)) c.type(*token);
+  // The keys the guide asked for, then what the person did since the last look, in order: keys
+  // onto the machine's keyboard unless the guide takes them (the search prompt's), pointer events
+  // and places asked for to the guide. True when anything came.
+  bool hand_in(pc::Console& c) {
+    if (!guide_) return false;  // what the person did waits for it
+    bool any = !guide_keys_.empty();
+    for (const auto& k : guide_keys_) c.type(k);
+    guide_keys_.clear();
+    double nums[5] = {};
+    char text[64];
+    while (const int kind = js_take_event(nums, text, sizeof text)) {
       any = true;
+      if (kind == 1) {
+        const auto token = web::decode_key(static_cast<int>(nums[0]));
+        if (token) {
+          if (guide_->key(*token, text)) c.type(*token);
+        } else if (text[0]) {
+          guide_->text(text);
+        }
+      } else if (kind == 2 && last_frame_) {
+        launcher::PointerEvent e;
+        e.kind = static_cast<launcher::PointerEvent::Kind>(std::clamp(static_cast<int>(nums[0]), 0, 4));
+        e.x = nums[1];
+        e.y = nums[2];
+        e.ms = nums[3];
+        e.notches = static_cast<int>(nums[4]);
+        if (const auto k = guide_->pointer(e, *last_frame_)) c.type(*k);
+      } else if (kind == 3) {
+        guide_->go(launcher::parse_target(text));
+      }
     }
+    tell_prompt();
     return any;
+  }
+
+  // The page hears where the reader is whenever that changes, for its address and the place it
+  // keeps.
+  void tell_place() {
+    const launcher::Place& p = guide_->navigator().seen();
+    if (told_ && p == place_) return;
+    place_ = p;
+    told_ = true;
+    using Kind = launcher::Place::Kind;
+    const int kind = p.kind == Kind::menu ? 1 : p.kind == Kind::article ? 2 : 0;
+    const auto& articles = launcher::shown_articles();
+    const std::string title = p.article >= 0 && p.article < static_cast<int>(articles.size())
+                                  ? articles[static_cast<size_t>(p.article)].title
+                                  : "";
+    js_place(kind, p.article, p.top, title.c_str());
+  }
+
+  // And what the search prompt says, when that changed.
+  void tell_prompt() {
+    const auto& prompt = guide_->prompt();
+    const std::string line = prompt.open() ? prompt.line() : "";
+    if (line == prompt_line_ && prompt.open() == prompt_open_) return;
+    prompt_line_ = line;
+    prompt_open_ = prompt.open();
+    js_prompt(prompt_open_, line.c_str(), prompt.open() ? prompt.status().c_str() : "");
   }
 
   // The frame tracker finds the cells whose pixels or colours changed (while the menu waits, the
@@ -217,8 +313,8 @@ class PageHost : public pc::Host {
 
   void show_frame() {
     if (dirty_.empty()) return;
-    js_present(reinterpret_cast<const pc::u8*>(pixels_.data()), width_, height_, dirty_.x0,
-               dirty_.y0, dirty_.x1 - dirty_.x0, dirty_.y1 - dirty_.y0);
+    js_present(reinterpret_cast<const pc::u8*>(pixels_.data()), width_, height_, dirty_.x0, dirty_.y0,
+               dirty_.x1 - dirty_.x0, dirty_.y1 - dirty_.y0);
     dirty_ = {};
   }
 
@@ -234,6 +330,17 @@ class PageHost : public pc::Host {
       x0 = std::min(x0, ax0), y0 = std::min(y0, ay0), x1 = std::max(x1, ax1), y1 = std::max(y1, ay1);
     }
   };
+
+  std::optional<launcher::Target> open_;  // where the page's address asks to go
+  std::optional<launcher::Guide> guide_;
+  bool key_waited_ = false;
+  overlay::Composer composer_;
+  const pc::Frame* last_frame_ = nullptr;
+  std::vector<pc::KeyToken> guide_keys_;  // asked for at the last frame
+  launcher::Place place_;                 // as the page last heard it
+  bool told_ = false;
+  std::string prompt_line_;
+  bool prompt_open_ = false;
 
   frontend::ReaderView view_;  // what the text layer shows
   bool shown_ = false;
@@ -273,7 +380,9 @@ int main() {
   kit::ReaderConfig config;
   config.directory = kDosDirectory;
   for (;;) {
-    PageHost host;
+    char fragment[64];
+    js_fragment(fragment, sizeof fragment);
+    PageHost host(launcher::parse_target(fragment));
     js_started();
     const launcher::Outcome o = launcher::run_reader(host, config, [&](pc::Console& c, const launcher::Outcome&) {
       host.show_last_screen(c);

@@ -7,15 +7,17 @@ A listing that is a whole file stands between scissors lines, indented as the te
        ...
        --8<-- end of PLOTSLOW.C ---------------------------------------
 
-A note in brackets after the name says what the listing needs: a processor, "(386)", or that it
+A note in brackets after the name says what the listing needs: a processor, "(386)"; that it
 goes into another listing, "(NewInt08 for TIMER.ASM)": it then takes the place of the lines of
-that file from the label NewInt08 to the first blank line after it.
+that file from the label NewInt08 to the first blank line after it; or that another listing goes
+at the bottom of its file, "(CLEAR.ASM below)".
 
   listings.py extract ARTICLES OUT [NAME...]   cut every listing into OUT/src, the C ones also
                                                rewritten into OUT/model (16-bit types of
                                                model16.h); fails if a NAME is not printed
   listings.py asm OUT                          assemble every .ASM, symbols compared without case
-  listings.py c16 OUT SHIM                     compile every .C as C89 with a 16-bit int
+  listings.py c16 OUT SHIM                     compile every .C as C89 with a 16-bit int, each
+                                               its own module, and link each article's modules
 """
 import json
 import os
@@ -249,6 +251,13 @@ def check_asm(out):
                 print(f"{where}: {e}")
                 bad += 1
                 continue
+        below = re.search(r"([A-Z0-9_]+\.ASM) below", item["note"])
+        if below:
+            if below.group(1) not in by_name:
+                print(f"{where}: wants {below.group(1)} below it, which is not printed")
+                bad += 1
+                continue
+            text = text.rstrip("\n") + "\n" + source(out, by_name[below.group(1)])
         at = (lambda n: f"line {item['line'] + n - 1}") if not into else (lambda n: f"line {n} with {into.group(2)}")
         for clash in case_clashes(text):
             print(f"{where}: " + " and ".join(f"'{s}' ({at(n)})" for s, n in clash) +
@@ -279,14 +288,30 @@ def check_asm(out):
 
 # ---- C with a 16-bit int ----------------------------------------------------------------------------
 
+def runtime_names(shim):
+    """The functions the shim's headers declare: the runtime and maths library a reader links."""
+    names = set()
+    for header in os.listdir(shim):
+        with open(os.path.join(shim, header), encoding="ascii") as f:
+            names |= set(re.findall(r"\b(\w+)\s*\((?!\s*\*)", re.sub(r"/\*.*?\*/", "", f.read(), flags=re.S)))
+    return names
+
+
 def check_c16(out, shim):
+    """Every .C compiled as its own module, as a reader compiles the files he typed in, and the
+    modules of one article linked together: a header that defines a variable, or a name no listing
+    defines, is a link error at the reader's keyboard."""
     bad = 0
+    work = os.path.join(out, "c16")
+    os.makedirs(work, exist_ok=True)
+    objects = {}
     for item in manifest(out):
         if not item["name"].endswith(".C"):
             continue
         where = f"{item['article']}:{item['line']}: {item['name']}"
+        obj = os.path.join(work, item["name"].lower()[:-2] + ".o")
         cmd = ["clang-14", "-target", "msp430", "-std=c89", "-pedantic-errors", "-nostdinc", "-isystem", shim,
-               "-I", os.path.join(out, "src"), "-fsyntax-only", "-Wall", "-Wextra", "-Werror",
+               "-I", os.path.join(out, "src"), "-c", "-o", obj, "-Wall", "-Wextra", "-Werror",
                os.path.join(out, "src", item["name"].lower())]
         r = subprocess.run(cmd, capture_output=True, text=True)
         if r.returncode:
@@ -294,6 +319,27 @@ def check_c16(out, shim):
             bad += 1
         else:
             print(f"{where}: compiles as C89, int 16 bits, long 32")
+            objects.setdefault(item["article"], []).append(obj)
+    runtime = runtime_names(shim)
+    for article, objs in sorted(objects.items()):
+        names = ", ".join(os.path.basename(o)[:-2].upper() + ".C" for o in objs)
+        r = subprocess.run(["ld.lld-14", "--error-limit=0", "-e", "0", "-o", os.path.join(work, article + ".elf")]
+                           + objs, capture_output=True, text=True)
+        faults = []
+        for block in re.split(r"\n(?=ld\.lld)", r.stderr.strip()):
+            m = re.match(r"ld\.lld[^:]*: error: undefined symbol: (\w+)", block)
+            if not block or (m and (m.group(1) in runtime or m.group(1).startswith("__"))):
+                continue  # the runtime, and the compiler's own helpers for long and double
+            first = block.split("\n", 1)[0].split("error: ", 1)[-1]
+            files = sorted(set(re.findall(r"(\w+\.c)\b", block)))
+            fault = f"  {first} ({', '.join(files)})"
+            if fault not in faults:
+                faults.append(fault)
+        if faults:
+            print(f"{article}: {names} do not link as separate modules:\n" + "\n".join(faults))
+            bad += 1
+        else:
+            print(f"{article}: {names} link as separate modules")
     return bad
 
 
@@ -312,6 +358,7 @@ def main(argv):
         return 1 if check_asm(argv[1]) else 0
     if len(argv) == 3 and argv[0] == "c16":
         need("clang-14", "clang-14")
+        need("ld.lld-14", "lld-14")
         return 1 if check_c16(argv[1], argv[2]) else 0
     print(__doc__, file=sys.stderr)
     return 2

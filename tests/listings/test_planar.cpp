@@ -12,6 +12,7 @@
 // The routines in the order the article prints them, not sorted.
 // clang-format off
 namespace planar {
+#include "vga.c"
 #include "plotslow.c"
 #include "plot2.c"
 #include "plot3.c"

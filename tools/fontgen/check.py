@@ -47,6 +47,7 @@ def lines_of(path, encoding="ascii"):
 CONFUSABLE = ["0O", "0D", "DO", "OQ", "1l", "1I", "lI", "I|", "l|", "5S", "2Z", "8B", "B3", "G6", "S$",
               "gq", "rn", "hn", "ce", "co", "ao", "uv", "vy", "i!", "'`"]
 CONFUSABLE_MIN = 4
+DESCENDERS = "gjpqy"  # the small letters that reach below the line, down to row 15
 
 
 def check_font(path, confusable=True):
@@ -107,13 +108,15 @@ def check_font(path, confusable=True):
         if diff < CONFUSABLE_MIN:
             problem(path, at[b], f"glyph {b:02X} differs from {a:02X} in {diff} pixels, fewer than {CONFUSABLE_MIN}: "
                                  f"{pair[0]!r} and {pair[1]!r} are easily confused")
-    # Letters, digits, accented letters and Greek keep the top row and the bottom row free
-    # so that lines of text never touch.
+    # Letters, digits, accented letters and Greek keep the top row free, and all but the
+    # descenders of g j p q y the bottom row too, so that lines of text never touch.
     text_codes = list(range(0x21, 0x7F)) + list(range(0x80, 0xB0)) + list(range(0xE0, 0xF0))
     for c in text_codes:
         g = glyphs[c]
-        if "#" in g[0] or "#" in g[15]:
-            problem(path, at[c], f"glyph {c:02X} uses row 0 or row 15, which stay free in text glyphs")
+        if "#" in g[0]:
+            problem(path, at[c], f"glyph {c:02X} uses row 0, which stays free in text glyphs")
+        if "#" in g[15] and chr(c) not in DESCENDERS:
+            problem(path, at[c], f"glyph {c:02X} uses row 15, which only the descenders of {DESCENDERS} may")
     for c in range(0x01, 0x100):
         if c not in (0x20, 0xFF) and glyphs[c] == blank:
             problem(path, at[c], f"glyph {c:02X} is blank but should be drawn")

@@ -7,8 +7,10 @@ The top 22 rows: the magazine's name in block art, the crew, where to write and 
 parting line; DOS has rows 22-24 (the cursor waits at row 23). The name is drawn as pixels two
 to a cell with the half blocks, in bands of the logo's ramp (yellow, light red, red, brown, one
 band a row of cells, so that a cell never needs two bright colours) over a magenta shadow one
-pixel down and one column to the right. Backgrounds stay in colours 0-7: in text mode the top
-bit of a cell's background makes it blink.
+pixel down and one column to the right. The Z's diagonal steps two columns a row of cells, each
+step a pair of pixel rows, so it is drawn in whole blocks with no half-block notches.
+Backgrounds stay in colours 0-7: in text mode the top bit of a cell's background makes it
+blink.
 
 Editing content/exit_screen.txt by hand is fine too; running this script again overwrites it.
 """
@@ -17,11 +19,11 @@ NAME = """
 ########..............#######.....######.
 ########..............########...#######.
 .....###..............##....##..###......
-....###...##....##....##....##..##.......
+.....###..##....##....##....##..##.......
 ...###....##....##....########..##..####.
-..###.....##....##....#######...##..####.
+...###....##....##....#######...##..####.
 .###......##....##....##..###...##....##.
-###.......##....##....##...###..###...##.
+.###......##....##....##...###..###...##.
 ########..########....##....##..########.
 ########...#######....##....##...#######.
 """
@@ -67,7 +69,7 @@ TEXTS = [
     (5, 48, "code something of your own.", GREY),
     *rule(7, "made by"),
     *credits(),
-    *dotted(13, 4, 34, "reader, logo and font", "all of Kiln"),
+    *dotted(13, 4, 34, "reader, logo, font", "all of Kiln"),
     *dotted(13, 43, 34, "issue 3 deadline", "end of October"),
     *rule(15, "write, call, send disks"),
     (16, 4, "post", CYAN), (16, 14, "ZuRG / Kiln, PO Box 208, Welling-on-Sump", WHITE),

@@ -6,14 +6,14 @@
 The letters are laid out below as polygons on an upright grid (x to the right, y down, in
 pixels) and slanted to the right. Each letter is drawn as a block standing out of the screen:
 
-- the face: solid bands of a colour ramp, light at the top and dark at the bottom, with one
-  checkered row where two bands meet, so the letters shade without dither noise;
+- the face: solid bands of a colour ramp, light at the top and dark at the bottom, each band
+  edge one straight row, so nothing dotted shows where two bands meet at any scale;
 - the depth: the face pushed DEPTH pixels down and to the right, solid, in one colour where
   it shows below an edge and another where it shows right of one;
 - the outline: one pixel round the face and depth together, so the name stands clear of the
   black screen;
-- a glint: a few pixels of colour 15, which the reader pulses from dark to bright and back,
-  so the glint fades in and out on the letters' top corners.
+- two glints: four-pointed stars of colour 15 with a solid core, which the reader pulses from
+  dark to bright and back, so they fade in and out on the black at two letters' top corners.
 
 The top right corner of the G is cut away so the issue number, which the reader prints just
 right of the logo's top, has room.
@@ -114,19 +114,17 @@ DEPTH_BELOW, DEPTH_RIGHT = 5, 13
 OUTLINE = 9
 GLINT = 15
 
-# The glint: centres (logo pixels) of small four-pointed sparkles in colour 15, on the outline
-# at the top left corners of the Z and the R, so that they fade into the black round them.
-GLINTS = [(14, 2), (70, 2)]
-GLINT_RAY = 3  # pixels out from the centre
+# The glints: centres (logo pixels) of four-pointed stars in colour 15, on the outline at the
+# top right corner of the Z and the top left corner of the R, so they fade into the black
+# round them. Each is a core of 3 x 3 pixels with thin rays, longer across than up and
+# down, so it reads as a star at 1x and not as a stray pixel.
+GLINTS = [(34, 2), (69, 2)]
+GLINT_RAYS = 5, 2  # pixels out from the centre: across, up and down
 
 
-def band(y, x):
-    """The face colour of the upright row y: the ramp's band, with the first row of each band
-    but the top one checkered with the band above."""
-    i = max(k for k, (start, _) in enumerate(RAMP) if start <= y)
-    if i > 0 and y == RAMP[i][0] and (x + y) % 2:
-        return RAMP[i - 1][1]
-    return RAMP[i][1]
+def band(y):
+    """The face colour of the upright row y: the ramp's band."""
+    return max((start, colour) for start, colour in RAMP if start <= y)[1]
 
 
 def lit(grid, x, y):
@@ -145,7 +143,7 @@ def draw():
         for y in range(H):
             for x in range(W):
                 if f[y][x]:
-                    out[y][x] = band(y - Y0, x)
+                    out[y][x] = band(y - Y0)
                 elif depth[y][x]:
                     # below an edge when the face is straight above, within the depth
                     below = any(lit(f, x, y - k) for k in range(1, DEPTH + 1))
@@ -153,11 +151,14 @@ def draw():
                 elif any(lit(f, x + dx, y + dy) or lit(depth, x + dx, y + dy)
                          for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
                     out[y][x] = OUTLINE
+    across, updown = GLINT_RAYS
     for gx, gy in GLINTS:
-        for k in range(-GLINT_RAY, GLINT_RAY + 1):
-            for x, y in ((gx + k, gy), (gx, gy + k)):
-                if 0 <= x < W and 0 <= y < H:
-                    out[y][x] = GLINT
+        star = [(gx + k, gy) for k in range(-across, across + 1)]
+        star += [(gx, gy + k) for k in range(-updown, updown + 1)]
+        star += [(gx + dx, gy + dy) for dx in (-1, 1) for dy in (-1, 1)]  # a 3 x 3 core
+        for x, y in star:
+            if 0 <= x < W and 0 <= y < H:
+                out[y][x] = GLINT
     return ["".join("." if c == 0 else "%X" % c for c in row) for row in out]
 
 

@@ -115,6 +115,17 @@ function installProbe() {
       return super.createOscillator();
     }
   };
+  // Each address the page gives itself, with when (ms since navigation): the place the screen
+  // shows, for how long a tap, a link or a search took to get there.
+  window.__addresses = [];
+  for (const name of ['pushState', 'replaceState']) {
+    const set = History.prototype[name];
+    History.prototype[name] = function (...args) {
+      const r = set.apply(this, args);
+      window.__addresses.push([location.hash, performance.now()]);
+      return r;
+    };
+  }
   const put = CanvasRenderingContext2D.prototype.putImageData;
   window.__menuAt = null;
   const rgbAt = (d, w, x, y) => (d[(y * w + x) * 4] << 16) | (d[(y * w + x) * 4 + 1] << 8) | d[(y * w + x) * 4 + 2];
@@ -143,8 +154,9 @@ function installProbe() {
     }
     return put.call(this, image, ...rest);
   };
+  // The frame as the machine shows it, before the page scales it.
   window.__canvasData = () => {
-    const c = document.getElementById('screen');
+    const c = window.zurg.source;
     return { w: c.width, h: c.height, d: c.getContext('2d').getImageData(0, 0, c.width, c.height).data };
   };
   // Pixels that differ from a PNG of the same size, from scan line `fromY` on, leaving out the
@@ -290,12 +302,16 @@ describe('the web page', () => {
     assert.equal(await page.evaluate(() => window.__audioContexts), 0);
     assert.deepEqual(await rowColours(8), [CYAN]);
     for (let row = 9; row < 18; ++row) assert.deepEqual(await rowColours(row), [GREEN], `menu row ${row}`);
-    // Crisp whole-number scale, centred.
-    const box = await page.evaluate(() => {
-      const r = document.getElementById('screen').getBoundingClientRect();
-      return { x: r.x, y: r.y, w: r.width, h: r.height, style: getComputedStyle(document.getElementById('screen')).imageRendering };
+    // As large as fits below the page's bar, 4:3, centred.
+    const { stage, room } = await page.evaluate(() => {
+      const box = (id) => {
+        const r = document.getElementById(id).getBoundingClientRect();
+        return { x: r.x, y: r.y, w: r.width, h: r.height };
+      };
+      return { stage: box('stage'), room: box('room') };
     });
-    assert.deepEqual(box, { x: 0, y: 20, w: 1280, h: 960, style: 'pixelated' });
+    assert.ok(Math.abs(stage.w - 1280) < 1 && Math.abs(stage.h - 960) < 1, `the picture is ${stage.w} x ${stage.h}`);
+    assert.ok(Math.abs(stage.y - room.y - (room.h - stage.h) / 2) < 1, 'centred in the room below the bar');
     await shot('menu.png');
   });
 
@@ -405,6 +421,10 @@ describe('the web page', () => {
     assert.equal(await page.getByRole('button', { name: 'hide text' }).getAttribute('aria-pressed'), 'true');
     const box = await page.locator('#text-layer').boundingBox();
     assert.ok(box.width > 400 && box.height > 400, `the layer is ${box.width} x ${box.height}`);
+    // Beside the picture, which has made room for it, and the keys still the reader's.
+    const stage = await page.locator('#stage').boundingBox();
+    assert.ok(box.x >= stage.x + stage.width - 0.5, `the layer at x ${box.x}, the picture to ${stage.x + stage.width}`);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
     const selected = await page.evaluate(() => {
       const range = document.createRange();
       range.selectNodeContents(document.getElementById('article-lines'));
@@ -416,7 +436,6 @@ describe('the web page', () => {
     await shot('text-layer.png');
     await page.getByRole('button', { name: 'hide text' }).click();
     assert.ok((await page.locator('#text-layer').boundingBox()).width <= 1);
-    await page.click('#screen');
     await page.keyboard.press('PageUp');
     await untilSaid(saidOf(lines, 0, 20));
   });
@@ -523,6 +542,45 @@ describe('the web page', () => {
     // work for a canvas that changes at every frame; a busy loop would keep it busy all the time.
     assert.ok(main < 0.15, `the page's thread is ${(100 * main).toFixed(1)}% busy`);
 
+    // The floor: a bare page that does what any page showing this animation must, a canvas of
+    // the same size on which the same rectangle changes at every display refresh, put on a frame
+    // of the machine's size and scaled to the shown one. The page's cost is told against it.
+    const floor = await page.context().newPage();
+    await floor.setContent('<body style="margin:0;background:#000"><canvas id="c"></canvas></body>');
+    const shownSize = await page.evaluate(() => [document.getElementById('screen').width, document.getElementById('screen').height]);
+    const rect = puts.length ? puts[puts.length - 1] : SCROLLER;
+    await floor.evaluate(([[w, h], [x, y, rw, rh]]) => {
+      const c = document.getElementById('c');
+      [c.width, c.height] = [w, h];
+      const source = document.createElement('canvas');
+      [source.width, source.height] = [640, 480];
+      const s = source.getContext('2d', { alpha: false }), d = c.getContext('2d', { alpha: false });
+      const image = new ImageData(rw, rh);
+      let n = 0;
+      const tick = () => {
+        image.data.fill(++n & 255);
+        s.putImageData(image, x, y);
+        d.save();
+        d.beginPath();
+        d.rect((x - 1) * (w / 640), (y - 1) * (h / 480), (rw + 2) * (w / 640), (rh + 2) * (h / 480));
+        d.clip();
+        d.drawImage(source, 0, 0, w, h);
+        d.restore();
+        requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    }, [shownSize, rect]);
+    const floorCdp = await floor.context().newCDPSession(floor);
+    await floorCdp.send('Performance.enable');
+    const e = await cpuNow(floorCdp);
+    await floor.waitForTimeout((idleSeconds * 1000) / 2);
+    const f = await cpuNow(floorCdp);
+    const floorWall = f.wall - e.wall;
+    figures.push(`the canvas floor over ${floorWall.toFixed(1)} s: its main thread ${(100 * (f.task - e.task) / floorWall).toFixed(1)}% busy, ` +
+                 `all browser processes ${(100 * (f.all - e.all) / floorWall).toFixed(1)}% of one core ` +
+                 `(the page: ${(main / ((f.task - e.task) / floorWall)).toFixed(2)} times its main thread)`);
+    await floor.close();
+
     const other = await page.context().newPage();
     await other.bringToFront();
     await page.waitForTimeout(500);
@@ -551,6 +609,373 @@ describe('the web page', () => {
     assert.ok(bytes.subarray(0, 2).equals(Buffer.from('MZ')), 'an MZ executable');
     assert.ok(bytes.equals(fs.readFileSync(dosExe)), `the download (${bytes.length} bytes) is the desktop build's zurg02.exe`);
     figures.push(`zurg02.exe offered for download: ${bytes.length} bytes`);
+  });
+});
+
+// The pointer, the key bar, links, search, the place kept and the layout, on a phone and at other
+// sizes: each profile a browser context of its own.
+const PHONE = { viewport: { width: 393, height: 851 }, deviceScaleFactor: 2.75, hasTouch: true, isMobile: true };
+const sized = (width, height, deviceScaleFactor) => ({ viewport: { width, height }, deviceScaleFactor });
+
+describe('the web page by finger, link and search, at any size', () => {
+  let browser, site, origin, native, work;
+  const figures = [];
+
+  before(async () => {
+    work = fs.mkdtempSync(path.join(os.tmpdir(), 'zurg-web-'));
+    native = runNative(work);
+    site = await serve(webDir);
+    origin = `http://127.0.0.1:${site.server.address().port}`;
+    browser = await chromium.launch({ executablePath: onPath('chromium'), args: ['--disable-gpu', '--no-first-run'] });
+  });
+  after(async () => {
+    if (figures.length) console.log(figures.join('\n'));
+    await browser?.close();
+    site?.server.close();
+    if (work) fs.rmSync(work, { recursive: true, force: true });
+  });
+
+  // A page in a context of its own, once the menu is on the canvas.
+  async function open(profile, address = '/', context = null) {
+    const ctx = context || (await browser.newContext({ acceptDownloads: true, ...profile }));
+    const page = await ctx.newPage();
+    await page.addInitScript(installProbe);
+    page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+    await page.goto(origin + address);
+    await page.waitForFunction(() => window.__menuAt !== null && window.zurg, null, { timeout: 15000 });
+    return page;
+  }
+  const hash = (page) => page.evaluate(() => location.hash);
+  const now = (page) => page.evaluate(() => performance.now());
+  // When the page first gave itself the address `want` (after `since`, ms since navigation).
+  const reached = (page, want, since = 0) => page.evaluate(([want, since]) =>
+    window.__addresses.find(([h, t]) => h === want && t >= since)?.[1], [want, since]);
+  async function until(page, what, want, timeout = 5000) {
+    const end = Date.now() + timeout;
+    let last;
+    while (Date.now() < end) {
+      last = await what();
+      if (last === want) return;
+      await page.waitForTimeout(30);
+    }
+    assert.equal(last, want);
+  }
+  const untilAt = (page, want) => until(page, () => hash(page), want);
+  // What the text layer shows: "menu", or the lines of the article's window.
+  const shown = (page) => page.evaluate(() => (document.getElementById('menu-text').hidden
+    ? document.getElementById('article-lines').textContent : 'menu'));
+  const untilMenu = (page) => until(page, () => shown(page), 'menu');
+  const said = (page) => page.evaluate(() => document.getElementById('announce').textContent);
+  // The centre of a cell of the machine's screen, in CSS px.
+  async function cell(page, row, col) {
+    const r = await page.locator('#stage').boundingBox();
+    return { x: r.x + ((col * 8 + 4) / 640) * r.width, y: r.y + ((row * 16 + 8) / 480) * r.height };
+  }
+  // A finger along `points` (CSS px), `ms` between moves, held still `hold` ms before it lifts:
+  // the events carry those times, so that the speed of a flick does not hang on the test's pace.
+  async function touch(page, points, ms, hold = 0) {
+    const cdp = await page.context().newCDPSession(page);
+    const at = ({ x, y }) => [{ x, y, id: 1 }];
+    const t0 = Date.now() / 1000;
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(points[0]), timestamp: t0 });
+    for (let i = 1; i < points.length; ++i) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(points[i]), timestamp: t0 + (i * ms) / 1000 });
+    }
+    const end = t0 + ((points.length - 1) * ms + hold) / 1000;
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [], timestamp: end });
+    await cdp.detach();
+  }
+  // `cells` rows up (negative: down) from a cell, in `steps` moves.
+  const drag = async (page, from, cells, steps) => {
+    const r = await page.locator('#stage').boundingBox();
+    const start = await cell(page, ...from);
+    const dy = ((cells * 16) / 480) * r.height;
+    return Array.from({ length: steps + 1 }, (_, i) => ({ x: start.x, y: start.y - (dy * i) / steps }));
+  };
+  const frame = (page) => page.evaluate(() => {
+    const box = (id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return { x: r.x, y: r.y, w: r.width, h: r.height };
+    };
+    const c = document.getElementById('screen');
+    return { stage: box('stage'), room: box('room'), canvas: [c.width, c.height], ratio: devicePixelRatio,
+             layer: box('text-layer'), keys: document.getElementById('keys').hidden ? null : box('keys') };
+  });
+  const apart = (a, b) => a.x + a.w <= b.x + 0.5 || b.x + b.w <= a.x + 0.5 || a.y + a.h <= b.y + 0.5 || b.y + b.h <= a.y + 0.5;
+  // Rows of the machine's frame with something drawn that no row of the canvas over them shows
+  // at a third of their brightness or more.
+  const lostRows = (page) => page.evaluate(() => {
+    const src = window.zurg.source;
+    const s = src.getContext('2d').getImageData(0, 0, src.width, src.height).data;
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const rowLight = (data, w, y) => {
+      let n = 0;
+      for (let x = 0; x < w; ++x) n += data[(y * w + x) * 4] + data[(y * w + x) * 4 + 1] + data[(y * w + x) * 4 + 2];
+      return n;
+    };
+    const scale = c.height / src.height, across = c.width / src.width;
+    const lost = [];
+    for (let y = 0; y < src.height; ++y) {
+      const light = rowLight(s, src.width, y);
+      if (!light) continue;
+      let best = 0;
+      for (let j = Math.floor(y * scale); j < Math.min(c.height, Math.ceil((y + 1) * scale)); ++j) best = Math.max(best, rowLight(d, c.width, j));
+      if (best < (light * across) / 3) lost.push(y);
+    }
+    return lost;
+  });
+
+  it('fills any viewport in proportion, at device pixels, every glyph row kept; the layer beside or below', async () => {
+    for (const [name, profile, beside] of [['1280x800 at 1', sized(1280, 800, 1), true], ['1280x800 at 2', sized(1280, 800, 2), true],
+      ['600x400 at 1', sized(600, 400, 1), false], ['600x400 at 2', sized(600, 400, 2), false], ['phone', PHONE, false],
+      ['phone in landscape', { ...PHONE, viewport: { width: 851, height: 393 } }, false]]) {
+      const page = await open(profile);
+      const f = await frame(page);
+      const fits = Math.min(f.room.w - (f.keys && f.room.w > f.room.h ? f.keys.w : 0),
+                            ((f.room.h - (f.keys && f.room.w <= f.room.h ? f.keys.h : 0)) * 4) / 3);
+      assert.ok(Math.abs(f.stage.w - fits) < 1.5, `${name}: the picture is ${f.stage.w} wide where ${fits} fits`);
+      assert.ok(Math.abs(f.stage.w / f.stage.h - 4 / 3) < 0.01, `${name}: ${f.stage.w} x ${f.stage.h} is not 4:3`);
+      assert.ok(Math.abs(f.canvas[0] - f.stage.w * f.ratio) < 1, `${name}: the canvas has ${f.canvas[0]} pixels across for ${f.stage.w} CSS px`);
+      assert.deepEqual(await lostRows(page), [], `${name}: rows of the frame lost`);
+      if (f.keys) assert.ok(apart(f.stage, f.keys), `${name}: the key bar ${JSON.stringify(f.keys)} over the picture`);
+      // The scanlines, where a row of the frame has two device pixels or more: darker, no row lost.
+      if (f.canvas[1] >= 2 * 480) {
+        const light = () => page.evaluate(() => {
+          const c = document.getElementById('screen');
+          return c.getContext('2d').getImageData(0, 0, c.width, c.height).data.reduce((n, v, i) => (i % 4 === 3 ? n : n + v), 0);
+        });
+        const before = await light();
+        await page.getByRole('button', { name: 'scanlines' }).click();
+        const after = await light();
+        assert.ok(after < before * 0.95, `${name}: ${after} with scanlines against ${before}`);
+        assert.deepEqual(await lostRows(page), [], `${name}: rows lost under the scanlines`);
+      }
+      await page.getByRole('button', { name: 'show text' }).click();
+      const g = await frame(page);
+      assert.ok(apart(g.stage, g.layer) && g.layer.w > 200 && g.layer.h > 100, `${name}: the layer ${JSON.stringify(g.layer)} and the picture ${JSON.stringify(g.stage)}`);
+      if (g.keys) assert.ok(apart(g.keys, g.layer) && apart(g.keys, g.stage), `${name}: the key bar ${JSON.stringify(g.keys)} with the layer`);
+      for (const b of g.keys ? await page.locator('#keys button').all() : []) {
+        const r = await b.boundingBox();
+        assert.ok(r.width >= 44 && r.height >= 44, `${name}: a key of ${r.width} x ${r.height}`);
+      }
+      assert.equal(g.layer.x >= g.stage.x + g.stage.w - 0.5, beside, `${name}: the layer beside the picture`);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', `${name}: the focus`);
+      assert.deepEqual(await lostRows(page), [], `${name}: rows lost beside the layer`);
+      if (shotDir) await page.screenshot({ path: path.join(shotDir, `layer-${name.replace(/ /g, '-')}.png`) });
+      await page.context().close();
+    }
+  });
+
+  it('on a phone: the key bar below the picture, a tap opens the fourth entry, a drag, a fling and a swipe', async () => {
+    const page = await open(PHONE);
+    const f = await frame(page);
+    assert.ok(Math.abs(f.stage.w - 393) < 1 && f.stage.x < 1, `the picture fills the width: ${JSON.stringify(f.stage)}`);
+    assert.ok(f.keys && f.keys.y >= f.stage.y + f.stage.h - 0.5, `the key bar below the picture: ${JSON.stringify(f.keys)}`);
+    for (const b of await page.locator('#keys button').all()) {
+      const r = await b.boundingBox();
+      assert.ok(r.width >= 44 && r.height >= 44, `${await b.getAttribute('aria-label')}: ${r.width} x ${r.height}`);
+      assert.ok((await b.getAttribute('aria-label')).length > 3);
+    }
+    if (shotDir) await page.screenshot({ path: path.join(shotDir, 'phone-menu.png') });
+    const tap = await cell(page, 8 + 3, 20);
+    const tapped = await now(page);
+    await page.touchscreen.tap(tap.x, tap.y);
+    await untilAt(page, '#3:1');
+    figures.push(`a tap on the fourth entry to article 3 on the screen: ${((await reached(page, '#3:1', tapped)) - tapped).toFixed(0)} ms`);
+    const lines = native.article(3);
+    await until(page, () => shown(page), pageText(lines, 0, 20));
+    // Five rows dragged slowly and held: five lines on.
+    await touch(page, await drag(page, [20, 40], 5.5, 10), 40, 300);
+    await untilAt(page, '#3:6');
+    // Three rows flicked: three lines and a page.
+    await touch(page, await drag(page, [22, 40], 3.5, 3), 10);
+    await untilAt(page, '#3:29');
+    await until(page, () => shown(page), pageText(lines, 28, 48));
+    // Down again, slowly: the text follows the finger back.
+    await touch(page, await drag(page, [12, 40], -4.5, 8), 40, 300);
+    await untilAt(page, '#3:25');
+    // A swipe to the left: the next article.
+    const from = await cell(page, 18, 60), to = await cell(page, 18, 30);
+    await touch(page, Array.from({ length: 7 }, (_, i) => ({ x: from.x + ((to.x - from.x) * i) / 6, y: from.y })), 20);
+    await untilAt(page, '#4:1');
+    // The picture and the key bar, as docs/web-phone.png shows them.
+    if (shotDir) await page.screenshot({ path: path.join(shotDir, 'phone-article.png'), clip: { x: 0, y: 0, width: 393, height: f.keys.y + f.keys.h } });
+    await page.context().close();
+  });
+
+  it('on a phone: every key of the bar, the focus kept with the reader', async () => {
+    const page = await open(PHONE, '/#4');
+    await untilAt(page, '#4:1');
+    const press = (name) => page.getByRole('button', { name, exact: true }).tap();
+    const steps = [['Page down', '#4:21'], ['Page up', '#4:1'], ['Next article', '#5:1'], ['Previous article', '#4:1']];
+    for (const [name, want] of steps) {
+      await press(name);
+      await untilAt(page, want);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', `the focus after ${name}`);
+    }
+    await press('End of the article');
+    await until(page, async () => Number((await hash(page)).split(':')[1]) > 21, true);
+    await press('Top of the article');
+    await untilAt(page, '#4:1');
+    const download = page.waitForEvent('download');
+    await press('Save the article (F1)');
+    assert.equal((await download).suggestedFilename(), 'zurg02_4.txt');
+    await page.locator('#toasts').getByText('saved zurg02_4.txt').waitFor();
+    await press('Back to the list (Escape)');
+    await untilMenu(page);
+    await untilAt(page, '');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await page.context().close();
+  });
+
+  it('links: #7:41 opens there, the address follows, Back goes to the list, bad fragments go to the list', async () => {
+    const page = await open(sized(1280, 800, 1), '/#7:41');
+    await untilAt(page, '#7:41');
+    const menuAt = await page.evaluate(() => window.__menuAt);
+    figures.push(`the link #7:41 on the screen: ${((await reached(page, '#7:41')) - menuAt).toFixed(0)} ms after the menu's first frame`);
+    const lines = native.article(7);
+    await until(page, () => shown(page), pageText(lines, 40, 60));
+    await page.keyboard.press('PageDown');
+    await untilAt(page, '#7:61');
+    await page.keyboard.press('ArrowDown');
+    await untilAt(page, '#7:62');
+    const entries = await page.evaluate(() => history.length);
+    await page.goBack();
+    await untilMenu(page);
+    await untilAt(page, '');
+    assert.ok(await page.evaluate(() => history.length) <= entries, 'no entry of the history per key');
+    await page.goForward();
+    await untilAt(page, '#7:62');
+    await until(page, () => shown(page), pageText(lines, 61, 81));
+    // Esc leaves the article's entry as Back would.
+    await page.keyboard.press('Escape');
+    await untilMenu(page);
+    await untilAt(page, '');
+    // Each opened afresh, as a link from elsewhere opens the page.
+    for (const bad of ['#x', '#12', '#3:0', '#-1']) {
+      await page.goto('about:blank');
+      await page.goto(`${origin}/${bad}`);
+      await page.waitForFunction(() => window.zurg);
+      await untilMenu(page);
+      assert.equal(await hash(page), '', bad);
+    }
+    // Past the end: the last page, where End stays.
+    await page.goto('about:blank');
+    await page.goto(`${origin}/#3:99999`);
+    await until(page, async () => Number((await hash(page)).slice(3)) > 1 && (await hash(page)).startsWith('#3:'), true);
+    const last = await hash(page);
+    const top = Number(last.slice(3));
+    await until(page, () => shown(page), pageText(native.article(3), top - 1, top + 19));
+    await page.keyboard.press('End');
+    await page.waitForTimeout(300);
+    assert.equal(await hash(page), last);
+    await page.context().close();
+  });
+
+  it('search: "/" finds a word that is in one article only and brings its line up; "not found" for one that is nowhere', async () => {
+    const articles = native.entries.map((_, i) => native.article(i));
+    const all = articles.map((lines) => lines.join('\n').toLowerCase());
+    let word = null, where = null;
+    for (let a = 0; a < articles.length && !word; ++a) {
+      for (let l = 0; l < articles[a].length - 40 && !word; ++l) {
+        for (const w of articles[a][l].match(/[A-Za-z]{9,}/g) || []) {
+          const n = all.reduce((k, text) => k + text.split(w.toLowerCase()).length - 1, 0);
+          if (n === 1) {
+            word = w;
+            where = [a, l];
+            break;
+          }
+        }
+      }
+    }
+    assert.ok(word, 'a word found in one article only');
+    const page = await open(sized(1280, 800, 1));
+    await page.keyboard.press('/');
+    await page.keyboard.type(word.toUpperCase());
+    const asked = await now(page);
+    await page.keyboard.press('Enter');
+    await untilAt(page, `#${where[0]}:${where[1] + 1}`);
+    figures.push(`a search hit in article ${where[0]} on the screen: ${((await reached(page, `#${where[0]}:${where[1] + 1}`, asked)) - asked).toFixed(0)} ms after Enter`);
+    assert.ok((await shown(page)).split('\n')[0].includes(word), `the line with ${word} at the top`);
+    await until(page, async () => new RegExp(`^find: ${word.toUpperCase()}   \\(.+, line ${where[1] + 1}\\)(\n|$)`).test(await said(page)), true);
+    if (shotDir) await page.screenshot({ path: path.join(shotDir, 'search.png') });
+    for (let i = 0; i < word.length; ++i) await page.keyboard.press('Backspace');
+    await page.keyboard.type('qzxwvqzx');
+    await page.keyboard.press('Enter');
+    await until(page, () => said(page), 'find: qzxwvqzx   (not found)');
+    assert.equal(await hash(page), `#${where[0]}:${where[1] + 1}`, 'not found: the reader stays');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('PageDown');
+    await untilAt(page, `#${where[0]}:${where[1] + 21}`);
+    await page.context().close();
+  });
+
+  it('offers "continue reading" on the next visit and goes there only when asked', async () => {
+    const context = await browser.newContext(sized(1280, 800, 1));
+    let page = await open(null, '/#6:30', context);
+    await untilAt(page, '#6:30');
+    await page.keyboard.press('ArrowDown');
+    await untilAt(page, '#6:31');
+    await page.close();
+    page = await open(null, '/', context);
+    const offer = page.getByRole('button', { name: /^continue reading: / });
+    await offer.waitFor();
+    const title = await page.evaluate(() => JSON.parse(localStorage.getItem('zurg.place')).title);
+    assert.equal(await offer.textContent(), `continue reading: ${title}, line 31`);
+    await page.waitForTimeout(500);
+    assert.equal(await shown(page), 'menu', 'no jump by itself');
+    const asked = await now(page);
+    await offer.click();
+    await untilAt(page, '#6:31');
+    figures.push(`"continue reading" to its page: ${((await reached(page, '#6:31', asked)) - asked).toFixed(0)} ms after the click`);
+    await until(page, () => shown(page), pageText(native.article(6), 30, 50));
+    await context.close();
+  });
+
+  it('a ring while the reader has the keys, "click to read" when not; a click beside the picture gives them back', async () => {
+    const page = await open(sized(1280, 800, 1));
+    const state = () => page.evaluate(() => [document.activeElement.id, document.getElementById('stage').classList.contains('focused'),
+      !document.getElementById('lost-focus').hidden]);
+    assert.deepEqual(await state(), ['screen', true, false]);
+    await page.evaluate(() => document.getElementById('screen').blur());
+    assert.deepEqual(await state(), ['', false, true]);
+    await page.mouse.click(20, 400);
+    assert.deepEqual(await state(), ['screen', true, false]);
+    // The help: the page's keys and the pointer, gone at the next key.
+    const help = page.getByRole('region', { name: 'Help' });
+    await page.keyboard.press('Shift+Slash');
+    assert.ok(await help.isVisible());
+    await page.keyboard.press('ArrowDown');
+    assert.ok(!(await help.isVisible()));
+    await page.keyboard.press('Shift+F1');
+    assert.ok(await help.isVisible(), 'Shift+F1 shows it too');
+    await page.keyboard.press('Shift+F1');
+    assert.ok(!(await help.isVisible()));
+    await page.context().close();
+  });
+
+  it('says to serve the folder over HTTP when opened as a file', async () => {
+    const ctx = await browser.newContext();
+    const page = await ctx.newPage();
+    await page.goto(`file://${path.join(webDir, 'index.html')}`);
+    await page.locator('#notice').waitFor();
+    assert.match(await page.locator('#notice').textContent(), /python3 -m http\.server/);
+    await ctx.close();
+  });
+
+  it('shows the first frame of the menu soon after navigation (a median of seven loads)', async () => {
+    const times = [];
+    const context = await browser.newContext(sized(1280, 800, 1));
+    for (let i = 0; i < 7; ++i) {
+      const page = await open(null, '/', context);
+      times.push(await page.evaluate(() => window.__menuAt));
+      await page.close();
+    }
+    times.sort((a, b) => a - b);
+    figures.push(`first frame of the menu, 7 loads: median ${times[3].toFixed(0)} ms, ` +
+                 `fastest ${times[0].toFixed(0)}, slowest ${times[6].toFixed(0)}`);
+    await context.close();
   });
 });
 
