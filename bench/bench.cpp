@@ -9,6 +9,7 @@
 
 #include "frontends/app/navigator.h"
 #include "frontends/app/search.h"
+#include "frontends/common/scaler.h"
 #include "hostio/files.h"
 #include "platform/system.h"
 #include "program/prog.h"
@@ -250,6 +251,34 @@ void BM_HostWriteIntoFolderOf(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_HostWriteIntoFolderOf)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The window's sharp scale: a whole picture (a mode change, full screen on) and the article's 20
+// lines (a page turned) onto full screen's 1440x1080 of a 1920x1080 display, and on 1024x768 of a
+// 1366x768 one; arg 1: with the CRT filter.
+void BM_SharpScale(benchmark::State& state) {
+  const int dest_w = static_cast<int>(state.range(0)), dest_h = dest_w / 4 * 3;
+  const bool crt = state.range(1) != 0;
+  const bool page = state.range(2) != 0;
+  std::vector<std::uint8_t> px(640 * 480);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>((i * 7 + i / 640 * 3) % 16);
+  std::uint32_t rgb[16];
+  for (int i = 0; i < 16; ++i) rgb[i] = 0x111111u * static_cast<std::uint32_t>(i);
+  std::vector<std::uint32_t> out(static_cast<size_t>(dest_w) * static_cast<size_t>(dest_h));
+  picture::SharpScaler scaler;
+  scaler.set(640, 480, dest_w, dest_h, crt);
+  const int y0 = page ? 8 * 16 : 0, y1 = page ? 28 * 16 : 480;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scaler.draw(px.data(), rgb, 0, 640, y0, y1, out.data(), static_cast<size_t>(dest_w)));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SharpScale)
+    ->Args({1440, 0, 0})
+    ->Args({1440, 1, 0})
+    ->Args({1440, 0, 1})
+    ->Args({1024, 0, 0})
+    ->Args({1280, 0, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

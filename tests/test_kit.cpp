@@ -16,8 +16,11 @@
 
 namespace {
 
-bool yes() { return true; }
-bool no() { return false; }
+bool yes(std::string&) { return true; }
+bool no(std::string& why) {
+  why = "no window: the X display :5 does not answer";
+  return false;
+}
 int run_none(const kit::Settings&) { return 0; }
 
 constexpr std::string_view kPadOptions[] = {"mute"};
@@ -42,7 +45,12 @@ TEST(FrontendTable, TextsAndChoiceFollowFromTheRows) {
   EXPECT_EQ(kit::none_can_start(kTable),
             "no display and no terminal and no pad here: use --window, --terminal, --pad or --headless");
   // The first row that can start, in table order; the headless run is never chosen by itself.
-  EXPECT_EQ(kit::choose(kTable), &kTable[1]);
+  std::string passed;
+  EXPECT_EQ(kit::choose(kTable, &passed), &kTable[1]);
+  EXPECT_EQ(kit::second_choice(passed, kTable[1]),
+            "no window: the X display :5 does not answer, so zurg draws in the terminal");
+  EXPECT_EQ(kit::choose(std::span(kTable).subspan(1), &passed), &kTable[1]);
+  EXPECT_EQ(passed, "") << "the first choice says nothing";
   EXPECT_EQ(kit::choose(std::span(kTable).subspan(3)), nullptr);
   EXPECT_TRUE(kTable[2].takes("mute"));
   EXPECT_FALSE(kTable[2].takes("mut"));

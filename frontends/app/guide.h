@@ -57,6 +57,8 @@ class Guide {
   bool prompt_open() const { return prompt_.open(); }
   const SearchPrompt& prompt() const { return prompt_; }
   const overlay::Overlay& overlay() const { return overlay_; }
+  // The host's own boxes (toasts, its help) go into the same overlay.
+  overlay::Overlay& overlay() { return overlay_; }
   const Navigator& navigator() const { return nav_; }
 
   // A place asked for while the reader runs (the web page's address changed, a resume offer

@@ -47,8 +47,11 @@ constexpr const char* kOptionsUsage =
     "\n"
     "window and terminal:\n"
     "  --mute               no bell\n"
-    "  --scale N            window: a fixed whole scale\n"
-    "  --fullscreen         window: start full screen\n"
+    "  --scale N            window: whole multiples of the picture only, at most N (by\n"
+    "                       default the picture is as large as the window allows, 4:3 kept)\n"
+    "  --fullscreen         window: start full screen (it always fills the display's height\n"
+    "                       or width)\n"
+    "  --filter crt|none    window: crt adds a monitor's scanlines (default none)\n"
     "  --still              terminal: no scroller and no pulse, so that only what the keys\n"
     "                       change is written (for screen readers and slow connections)\n"
     "  --open N[:L]         open article N (0-9, the digit of its save name) with line L\n"
@@ -104,8 +107,8 @@ struct Usage : std::runtime_error {
 // The long options. Those that name a frontend come from the table of frontends, with ids from
 // kFirstFrontend on; of the others, the table says which frontends each goes with, except for
 // those that go with every frontend and those of --export, which runs none.
-enum : int { kCpu = 256, kDisplay, kKeys, kKeysFile, kState, kMute, kScale, kFullscreen, kStill, kOpen, kResume,
-             kNoMouse, kExport, kForce, kFirstFrontend };
+enum : int { kCpu = 256, kDisplay, kKeys, kKeysFile, kState, kMute, kScale, kFullscreen, kFilter, kStill, kOpen,
+             kResume, kNoMouse, kExport, kForce, kFirstFrontend };
 enum class Scope { frontends, all, export_only };
 
 struct OptionInfo {
@@ -128,6 +131,7 @@ const std::vector<OptionInfo> kOptionInfo = [] {
       {"mute", kMute, nullptr, Scope::frontends},
       {"scale", kScale, "a whole number", Scope::frontends},
       {"fullscreen", kFullscreen, nullptr, Scope::frontends},
+      {"filter", kFilter, "crt or none", Scope::frontends},
       {"still", kStill, nullptr, Scope::frontends},
       {"open", kOpen, "an article and line, N or N:L", Scope::frontends},
       {"resume", kResume, nullptr, Scope::frontends},
@@ -254,6 +258,10 @@ int launch(int argc, char** argv) {
         case kStill:
           s.still = true;
           break;
+        case kFilter:
+          if (v != "crt" && v != "none") throw Usage("unknown --filter " + hostio::quoted(v) + ": expected crt or none");
+          s.crt = v == "crt";
+          break;
         case kOpen:
           if (!launcher::parse_target(v))
             throw Usage("bad --open " + hostio::quoted(v) + ": expected N or N:L, N an article 0-9 and L a line from 1");
@@ -304,7 +312,11 @@ int launch(int argc, char** argv) {
     return 2;
   }
 
-  if (!fe) fe = kit::choose(kit::frontends());
+  if (!fe) {
+    std::string passed_over;
+    fe = kit::choose(kit::frontends(), &passed_over);
+    if (fe && !passed_over.empty()) std::fprintf(stderr, "zurg: %s\n", kit::second_choice(passed_over, *fe).c_str());
+  }
   if (!fe) {
     std::fprintf(stderr, "zurg: %s\n", kit::none_can_start(kit::frontends()).c_str());
     return 1;

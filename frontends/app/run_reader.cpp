@@ -12,7 +12,8 @@ namespace launcher {
 Rect reader_logo() { return {layout::kLogoX, layout::kLogoY, layout::kLogoWidth, layout::kLogoHeight}; }
 
 ReaderScreen reader_screen() {
-  return {layout::kScrollerRow, layout::kScrollerColumn, layout::kFrameWidth, layout::kListRow, layout::kArticles,
+  return {layout::kLogoX,       layout::kLogoY,          layout::kLogoWidth,  layout::kLogoHeight,
+          layout::kScrollerRow, layout::kScrollerColumn, layout::kFrameWidth, layout::kListRow, layout::kArticles,
           layout::kWindowRow,   layout::kWindowLines,    layout::kHintRow};
 }
 

@@ -35,6 +35,7 @@ Rect reader_logo();
 // window, whose text the window's copy key copies; the viewer's hints (two rows), which tell the
 // viewer from the menu.
 struct ReaderScreen {
+  int logo_x, logo_y, logo_width, logo_height;  // in pixels
   int scroller_row, scroller_column, scroller_length;
   int list_row, list_rows;
   int window_row, window_rows;

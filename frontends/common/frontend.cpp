@@ -41,10 +41,23 @@ std::string none_can_start(std::span<const Frontend> table) {
   return no + " here: use " + names;
 }
 
-const Frontend* choose(std::span<const Frontend> table) {
-  for (const Frontend& f : table)
-    if (f.available && f.available()) return &f;
+const Frontend* choose(std::span<const Frontend> table, std::string* passed_over) {
+  std::string passed;
+  for (const Frontend& f : table) {
+    if (!f.available) continue;
+    std::string why;
+    if (f.available(why)) {
+      if (passed_over) *passed_over = passed;
+      return &f;
+    }
+    if (!why.empty()) passed += (passed.empty() ? "" : "; ") + why;
+  }
+  if (passed_over) *passed_over = passed;
   return nullptr;
+}
+
+std::string second_choice(const std::string& passed_over, const Frontend& chosen) {
+  return passed_over + ", so zurg " + chosen.chosen_when;
 }
 
 std::string fill(std::string_view text, std::size_t width) {

@@ -33,7 +33,8 @@ struct Settings {
   bool mute = false;
   bool fullscreen = false;
   bool still = false;  // terminal: no scroller and no pulse
-  int scale = 0;       // window: 0: the largest whole multiple that fits
+  int scale = 0;       // window: whole multiples up to this only; 0: as large as fits
+  bool crt = false;    // window: --filter crt, the scanlines
   // Window and terminal: where the reader opens, as --open gave it ("N" or "N:L", checked by the
   // launcher), or --resume: where it was left. The terminal takes the mouse unless --no-mouse.
   std::optional<std::string> open;
@@ -53,9 +54,10 @@ struct Frontend {
   const char* summary;
   // The long options (without "--") that go with it, beyond those that go with every frontend.
   std::span<const std::string_view> options;
-  // Whether it can start here, for the choice made when no frontend is named; nullptr: it is
-  // never chosen by itself. Rows so marked are tried in table order.
-  bool (*available)();
+  // Whether it can start here, for the choice made when no frontend is named, and when not,
+  // why not (`why`: "no window: the X display :5 does not answer"); nullptr: it is never chosen
+  // by itself. Rows so marked are tried in table order.
+  bool (*available)(std::string& why);
   // For the usage text, what the choice does with it ("opens a window when a display is there"),
   // and what is missing when it cannot start ("display", for "no display here").
   const char* chosen_when;
@@ -85,8 +87,12 @@ std::string automatic_choice(std::span<const Frontend> table);
 std::string none_can_start(std::span<const Frontend> table);
 
 // The frontend that the launcher starts when none is named: the first available automatic row,
-// or nullptr.
-const Frontend* choose(std::span<const Frontend> table);
+// or nullptr. `passed_over`, when given, gets why the automatic rows before it cannot start
+// (empty when it is the first).
+const Frontend* choose(std::span<const Frontend> table, std::string* passed_over = nullptr);
+// The line the launcher says when it starts a second choice: "no window: the X display :5 does
+// not answer, so zurg draws in the terminal".
+std::string second_choice(const std::string& passed_over, const Frontend& chosen);
 
 // `text` filled into lines of at most `width` characters, at its spaces; its own line breaks kept.
 std::string fill(std::string_view text, std::size_t width);

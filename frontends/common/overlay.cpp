@@ -60,12 +60,13 @@ void Overlay::mark(std::vector<Span> spans) {
 Area area(const Box& b, int rows, int cols) {
   Area a;
   a.rows = std::min(static_cast<int>(b.lines.size()), rows);
-  if (b.place == Box::Place::centre) {
+  if (b.place == Box::Place::centre || b.place == Box::Place::corner) {
     int widest = 0;
     for (const auto& l : b.lines) widest = std::max(widest, static_cast<int>(characters(l).size()));
     a.cols = std::min(widest + 2, cols);
-    a.col = (cols - a.cols) / 2;
-    a.row = (rows - a.rows) / 2;
+    const bool centre = b.place == Box::Place::centre;
+    a.col = centre ? (cols - a.cols) / 2 : cols - a.cols;
+    a.row = centre ? (rows - a.rows) / 2 : rows - a.rows;
   } else {
     a.cols = cols;
     a.row = b.place == Box::Place::top ? 0 : rows - a.rows;
@@ -75,7 +76,7 @@ Area area(const Box& b, int rows, int cols) {
 
 std::vector<std::u32string> cells_of(const Box& b, int cols) {
   std::vector<std::u32string> out;
-  const int margin = b.place == Box::Place::centre ? 1 : 0;
+  const int margin = b.place == Box::Place::centre || b.place == Box::Place::corner ? 1 : 0;
   for (const auto& l : b.lines) {
     std::u32string row(static_cast<size_t>(cols), U' ');
     const std::u32string text = characters(l);
@@ -113,7 +114,8 @@ const pc::Frame& Composer::compose(const pc::Frame& f, const Overlay& o) {
     for (int r = 0; r < a.rows; ++r)
       for (int c = 0; c < a.cols; ++c) {
         const char32_t ch = text[static_cast<size_t>(r)][static_cast<size_t>(c)];
-        const bool cursor = r == 0 && c == b.cursor + (b.place == Box::Place::centre ? 1 : 0);
+        const bool boxed = b.place == Box::Place::centre || b.place == Box::Place::corner;
+        const bool cursor = b.cursor >= 0 && r == 0 && c == b.cursor + (boxed ? 1 : 0);
         paint_cell(a.row + r, a.col + c, frontend::cp437_byte(ch).value_or('?'), cursor ? kBoxPaper : kBoxInk,
                    cursor ? kBoxInk : kBoxPaper);
         covered_[static_cast<size_t>((a.row + r) * cols + a.col + c)] = 1;

@@ -23,7 +23,8 @@ struct Span {
 
 // A box of the host's text.
 struct Box {
-  enum class Place { bottom, top, centre };
+  // corner: the bottom right corner, as wide as its longest line and a cell each side.
+  enum class Place { bottom, top, centre, corner };
   std::string id;  // its owner ("search"): showing another box of that id replaces it
   Place place = Place::bottom;
   std::vector<std::string> lines;  // UTF-8, a line a row; cut at the screen's width
@@ -53,7 +54,7 @@ class Overlay {
 
 // Where a box goes over a grid of `rows` x `cols` cells: its first row and column and its size.
 // A box is as wide as the grid at the top and bottom, as wide as its longest line (and a cell each
-// side) in the centre.
+// side) in the centre and the corner.
 struct Area {
   int row = 0, col = 0, rows = 0, cols = 0;
   bool operator==(const Area&) const = default;

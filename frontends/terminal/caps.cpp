@@ -35,6 +35,14 @@ bool load_caps(const char* term_name, Caps& caps, std::string& error) {
   caps.reverse = str("rev");
   caps.bold = str("bold");
   caps.clear = str("clear");
+  caps.title_start = str("tsl");
+  caps.title_end = str("fsl");
+  if (caps.title_start.empty() && terminfo::flag_cap("XT")) {
+    caps.title_start = "\x1b]2;";
+    caps.title_end.assign(1, '\a');  // not = "\a": g++ 12's -Wrestrict misreads that in Release
+    caps.title_stack = true;
+  }
+  if (caps.title_end.empty()) caps.title_start.clear();
   caps.mouse = !terminfo::string_cap("kmous").empty();
   const int colours = terminfo::number_cap("colors");
   const bool usable = !terminfo::string_cap("setaf").empty() && !terminfo::string_cap("setab").empty();

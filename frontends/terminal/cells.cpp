@@ -61,8 +61,93 @@ int distance(u32 a, u32 b) {
 std::string_view cp437_utf8(u8 ch) { return frontend::cp437_utf8(ch); }
 std::string_view cp437_ascii(u8 ch) { return tables().ascii[ch]; }
 
+bool in_console_fonts(u8 ch) {
+  // Bit n of word n / 32: character n's image is in the unicode tables (psfgettable) of
+  // Lat15-Fixed16, Lat15-Terminus16, Lat2-Terminus16, Uni2-Fixed16 and Uni3-Terminus16.
+  static constexpr u32 kInAll[8] = {0xCF300091u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x7FFFFFFFu,
+                                    0x161957BFu, 0xFFFBE53Fu, 0x0FFFFFFFu, 0xC5CE004Au};
+  return (kInAll[ch >> 5] >> (ch & 31)) & 1u;
+}
+
+std::string_view glyph_text(u8 ch, Glyphs glyphs) {
+  switch (glyphs) {
+    case Glyphs::unicode: return cp437_utf8(ch);
+    case Glyphs::ascii: return cp437_ascii(ch);
+    case Glyphs::console: return in_console_fonts(ch) ? cp437_utf8(ch) : cp437_ascii(ch);
+  }
+  return cp437_ascii(ch);
+}
+
+namespace {
+
+// The mean of a cell's quadrants' colours, and the split of them in two groups (a quadrant mask
+// and its complement) whose means they lie nearest.
+struct Blend {
+  int mask = 0;
+  u32 in = 0, out = 0;  // the mean colours of the quadrants in the mask and of the others
+};
+
+u32 mean(const u32* sum, int n) {
+  return ((sum[0] / static_cast<u32>(n)) << 16) | ((sum[1] / static_cast<u32>(n)) << 8) | (sum[2] / static_cast<u32>(n));
+}
+
+Blend blend_quadrants(const u8* px, int stride, const std::array<u32, 16>& palette) {
+  u32 quad[4][3] = {};
+  for (int q = 0; q < 4; ++q) {
+    const int x0 = (q & 1) * 4, y0 = (q >> 1) * 8;
+    for (int y = y0; y < y0 + 8; ++y)
+      for (int x = x0; x < x0 + 4; ++x) {
+        const u32 c = palette[px[y * stride + x] & 15];
+        quad[q][0] += (c >> 16) & 0xFF;
+        quad[q][1] += (c >> 8) & 0xFF;
+        quad[q][2] += c & 0xFF;
+      }
+  }
+  u32 qc[4];
+  for (int q = 0; q < 4; ++q) qc[q] = mean(quad[q], 32);
+  Blend best;
+  long long best_err = -1;
+  // Masks 1-7 with their complements cover every split into two non-empty groups; 15, all in
+  // one, is the cell's mean.
+  for (const int mask : {15, 1, 2, 3, 4, 5, 6, 7}) {
+    u32 sum_in[3] = {}, sum_out[3] = {};
+    int n_in = 0, n_out = 0;
+    for (int q = 0; q < 4; ++q) {
+      u32* into = (mask >> q) & 1 ? sum_in : sum_out;
+      for (int k = 0; k < 3; ++k) into[k] += quad[q][k];
+      ((mask >> q) & 1 ? n_in : n_out) += 32;
+    }
+    const u32 in = mean(sum_in, n_in), out = n_out ? mean(sum_out, n_out) : in;
+    long long err = 0;
+    for (int q = 0; q < 4; ++q) err += distance(qc[q], (mask >> q) & 1 ? in : out);
+    if (best_err < 0 || err < best_err) {
+      best_err = err;
+      best = {mask, in, out};
+    }
+  }
+  return best;
+}
+
+// The quadrants of `mask` in `fg`, the others in `bg`. One picture, one way of writing it: at
+// most two quadrants in the foreground colour, and of two, the upper left among them (in ASCII
+// any two: its signs have no inverse).
+Cell quadrants(int mask, u32 fg, u32 bg, Glyphs glyphs) {
+  const int bits = __builtin_popcount(static_cast<unsigned>(mask));
+  if (bits > 2 || (bits == 2 && !(mask & 1) && glyphs == Glyphs::unicode)) {
+    mask ^= 15;
+    std::swap(fg, bg);
+  }
+  Cell cell;
+  cell.text = (glyphs == Glyphs::ascii ? tables().quadrant_ascii : tables().quadrant)[static_cast<size_t>(mask)];
+  cell.fg = fg;
+  cell.bg = bg;
+  return cell;
+}
+
+}  // namespace
+
 Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette, const pc::CellText& text,
-                   Glyphs glyphs) {
+                   Glyphs glyphs, bool blend) {
   const pc::CellColours main = pc::main_colours(px, stride);
   const int a = main.first, b = main.second, colours = main.count;
   Cell cell;
@@ -71,10 +156,23 @@ Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette,
     return cell;
   }
   if (colours == 2 && text.ch >= 0) {
-    cell.text = glyphs == Glyphs::ascii ? cp437_ascii(static_cast<u8>(text.ch)) : cp437_utf8(static_cast<u8>(text.ch));
+    cell.text = glyph_text(static_cast<u8>(text.ch), glyphs);
     cell.fg = palette[text.fg & 15];
     cell.bg = palette[text.bg & 15];
     return cell;
+  }
+  if (glyphs == Glyphs::console) {
+    // No half blocks or quadrants in the console's fonts: the cell in its main colour.
+    cell.fg = cell.bg = palette[static_cast<size_t>(a)];
+    return cell;
+  }
+  if (blend) {
+    const Blend b = blend_quadrants(px, stride, palette);
+    if (b.mask == 15 || b.in == b.out) {
+      cell.fg = cell.bg = b.in;
+      return cell;
+    }
+    return quadrants(b.mask, b.in, b.out, glyphs);
   }
   // Blocks: each quadrant of 4x8 pixels takes whichever of the two main colours most of its
   // pixels are nearer to.
@@ -95,18 +193,7 @@ Cell classify_cell(const u8* px, int stride, const std::array<u32, 16>& palette,
     cell.fg = cell.bg = mask ? ca : cb;
     return cell;
   }
-  // One picture, one way of writing it: at most two quadrants in the foreground colour, and
-  // of two, the upper left among them (in ASCII any two: its signs have no inverse).
-  u32 fg = ca, bg = cb;
-  const int bits = __builtin_popcount(static_cast<unsigned>(mask));
-  if (bits > 2 || (bits == 2 && !(mask & 1) && glyphs == Glyphs::unicode)) {
-    mask ^= 15;
-    std::swap(fg, bg);
-  }
-  cell.text = (glyphs == Glyphs::ascii ? tables().quadrant_ascii : tables().quadrant)[static_cast<size_t>(mask)];
-  cell.fg = fg;
-  cell.bg = bg;
-  return cell;
+  return quadrants(mask, ca, cb, glyphs);
 }
 
 ColourDepth colour_depth(const char* no_color, const char* colorterm, int terminfo_colours) {

@@ -23,7 +23,17 @@ std::string_view cp437_utf8(pc::u8 ch);
 // signs as the nearest ASCII sign.
 std::string_view cp437_ascii(pc::u8 ch);
 
-enum class Glyphs { unicode, ascii };
+// unicode: the PC's characters and the block elements in UTF-8. ascii: a locale without UTF-8.
+// console: the Linux console, whose fonts (Debian's console-setup ones, Lat15, Lat2, Uni2, Uni3)
+// all map the full block and the Latin letters but neither the half blocks nor the quadrants:
+// each character there is one those fonts all have, or its ASCII form, and a block cell is one
+// colour.
+enum class Glyphs { unicode, ascii, console };
+
+// Whether every console font of those above maps the PC character `ch`'s Unicode image.
+bool in_console_fonts(pc::u8 ch);
+// The PC character `ch` as the terminal is sent it.
+std::string_view glyph_text(pc::u8 ch, Glyphs glyphs);
 
 // What one terminal cell shows.
 struct Cell {
@@ -34,9 +44,13 @@ struct Cell {
 };
 
 // The cell whose top-left pixel is `px` in an index frame `stride` pixels wide, and whose
-// character the machine matched as `text`: that character, else blocks.
+// character the machine matched as `text`: that character, else blocks. Blocks take the cell's
+// two main colours, each quadrant the one most of its pixels are nearer to; with `blend` (a
+// terminal of 256 or more colours), the quadrants are split in the two groups that their mean
+// colours fall into best, each group shown in the mean of its pixels, so that a cell of fine
+// detail (the logo's letters) reads as its mixture rather than as its majority colour.
 Cell classify_cell(const pc::u8* px, int stride, const std::array<pc::u32, 16>& palette, const pc::CellText& text,
-                   Glyphs glyphs = Glyphs::unicode);
+                   Glyphs glyphs = Glyphs::unicode, bool blend = false);
 
 enum class ColourDepth { direct, palette256, ansi16, ansi8, none };
 

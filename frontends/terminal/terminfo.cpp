@@ -31,6 +31,8 @@ std::string param_cap(const char* name, int value) {
   return out ? std::string(out) : std::string();
 }
 
+bool flag_cap(const char* name) { return ::tigetflag(const_cast<char*>(name)) > 0; }
+
 int number_cap(const char* name) {
   const int n = ::tigetnum(const_cast<char*>(name));
   return n >= 0 ? n : -1;

@@ -12,6 +12,8 @@ bool load(const char* term_name, std::string& error);
 std::string string_cap(const char* name);
 // A string capability with one parameter applied, empty when the entry has none.
 std::string param_cap(const char* name, int value);
+// A boolean capability, the entry's own extended ones too ("XT"); false when it has none.
+bool flag_cap(const char* name);
 // A numeric capability, -1 when the entry has none.
 int number_cap(const char* name);
 // Lets the loaded entry go.

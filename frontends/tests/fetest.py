@@ -156,6 +156,17 @@ def start_xvfb(tmp, screen="1280x1024x24"):
     return xvfb, ":" + number.decode().strip()
 
 
+def stop_all(procs, xvfb=None):
+    """Kills what of `procs` still runs, then the virtual X server."""
+    for p in procs:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+    if xvfb:
+        xvfb.terminate()
+        xvfb.wait()
+
+
 def read_ppm(path):
     data = pathlib.Path(path).read_bytes()
     parts = data.split(maxsplit=4)

@@ -173,7 +173,7 @@ def test_window(tmp, ref_shots, word, article):
         return r.stdout.decode("utf-8") if r.returncode == 0 else ""
 
     try:
-        wid = start()
+        wid = start("--scale", "2")
         poll("the menu", lambda: mismatch(shot(wid), ref_shots["menu"]) < 640 * 480)
         subprocess.run([XHELPER, "focus", wid], env=env, check=True)
         at(wid, 11, 20)
@@ -223,7 +223,7 @@ def test_window(tmp, ref_shots, word, article):
         print("window:", " / ".join(ln for ln in (tmp / "zurg.err").read_text().splitlines() if "to its page" in ln))
 
         # --open: the article and line asked for.
-        wid = start("--open", "3:10")
+        wid = start("--scale", "2", "--open", "3:10")
         poll("--open 3:10 shows article 3 nine lines in", lambda: mismatch(shot(wid), ref_shots["moved"]) == 0)
         subprocess.run([XHELPER, "close", wid], env=env, check=True)
         check(procs[1].wait(timeout=10) == 0, "the window did not end with status 0")

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The terminal frontend's ways of drawing under tmux, one table over terminfo entries, NO_COLOR,
-COLORTERM and the locale; the message of a terminal too small at 80x24 and 70x20, keys pressed
+COLORTERM and the locale; the message of a terminal too small at 79x30, 80x23 and 70x20, keys pressed
 meanwhile doing nothing; --still writing nothing while the menu waits.
 
 usage: terminal_modes_test.py ZURG IMAGE_JSON"""
@@ -62,9 +62,10 @@ def test():
     table = [
         ("xterm-256color", {**utf8, "COLORTERM": "truecolor"}, {"rgb"}, True, "1", "0"),
         ("xterm-256color", utf8, {"256"}, True, "1", "0"),
-        ("xterm-256color", {**utf8, "NO_COLOR": "1", "COLORTERM": "truecolor"}, {"reverse"}, True, "1", "0"),
-        ("screen", utf8, {"8"}, True, "1", "0"),
-        ("linux", utf8, {"8"}, True, "0", "0"),
+        # With no colours the logo is the magazine's name in text: no blocks.
+        ("xterm-256color", {**utf8, "NO_COLOR": "1", "COLORTERM": "truecolor"}, {"reverse"}, False, "1", "0"),
+        ("screen", utf8, {"8"}, False, "1", "0"),  # 8 colours: the logo as the name in text
+        ("linux", utf8, {"8"}, False, "0", "0"),  # only what its fonts have: no block elements
         ("vt100", {"LANG": "C"}, {"reverse"}, False, "0", "1"),
     ]
     try:
@@ -100,10 +101,10 @@ def test():
             tmux("kill-session", "-t", name)
 
         # ---- Too small: the whole message at the terminal's width; keys do nothing meanwhile.
-        for cols, rows in ((80, 24), (70, 20)):
+        for cols, rows in ((79, 30), (80, 23), (70, 20)):
             name = f"small{cols}"
             tmux.start(name, cols, rows, env={**CLEAN, "TERM": "xterm-256color", **utf8})
-            poll(f"the message at {cols}x{rows}", lambda: any("at least 80x30" in ln for ln in tmux.lines(name)))
+            poll(f"the message at {cols}x{rows}", lambda: "at least 80x24" in " ".join(tmux.lines(name)))
             lines = [ln.rstrip() for ln in tmux.lines(name) if ln.strip()]
             check(all(len(ln) <= cols for ln in lines), f"{cols}x{rows}: a line longer than the width")
             text = " ".join(lines)

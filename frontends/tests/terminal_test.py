@@ -69,7 +69,7 @@ def test():
         tmux.type("small", "stty -g > small.before; clear; printf 'BEFORE-MARK\\n'")
         tmux.type("small", f"{shlex.quote(ZURG)} 2> small.err")
         poll("the message asking for a larger terminal",
-             lambda: any("at least 80x30" in ln for ln in tmux.lines("small")))
+             lambda: "at least 80x24" in " ".join(tmux.lines("small")))
         tmux("resize-window", "-t", "small", "-x", "80", "-y", "30")
         poll("the menu after the resize", lambda: menu_shown("small"))
 

@@ -71,7 +71,7 @@ TEST(WindowKeys, TranslatesByPhysicalKeyWithTheBiosModifier) {
       {SDL_SCANCODE_HOME, KMOD_LCTRL, {K::machine, 0x77E0}},
       {SDL_SCANCODE_END, KMOD_RALT, {K::machine, 0x9F00}},
       {SDL_SCANCODE_F1, KMOD_NONE, {K::machine, 0x3B00}},
-      {SDL_SCANCODE_F1, KMOD_LSHIFT, {K::machine, 0x5400}},
+      {SDL_SCANCODE_F1, KMOD_LCTRL, {K::machine, 0x5E00}},
       {SDL_SCANCODE_F10, KMOD_LALT, {K::machine, 0x7100}},
       {SDL_SCANCODE_A, KMOD_NONE, {K::machine, 0x1E61}},
       {SDL_SCANCODE_A, KMOD_RSHIFT, {K::machine, 0x1E41}},
@@ -98,6 +98,9 @@ TEST(WindowKeys, TranslatesByPhysicalKeyWithTheBiosModifier) {
       {SDL_SCANCODE_F12, KMOD_LCTRL, {K::screenshot}},
       {SDL_SCANCODE_M, KMOD_LCTRL | KMOD_RSHIFT, {K::mute}},
       {SDL_SCANCODE_C, KMOD_RCTRL | KMOD_LSHIFT, {K::copy}},
+      {SDL_SCANCODE_F1, KMOD_LSHIFT, {K::help}},  // Shift+F1 and ?, which the reader ignores
+      {SDL_SCANCODE_SLASH, KMOD_RSHIFT, {K::help}},
+      {SDL_SCANCODE_F1, KMOD_LSHIFT | KMOD_LALT, {K::machine, 0x6800}},
       {SDL_SCANCODE_M, KMOD_LCTRL, {K::machine, 0x320D}},  // Ctrl alone still reaches the machine
       {SDL_SCANCODE_C, KMOD_LSHIFT, {K::machine, 0x2E43}},
       // Keys outside the BIOS table do nothing.
@@ -109,27 +112,26 @@ TEST(WindowKeys, TranslatesByPhysicalKeyWithTheBiosModifier) {
         << "scancode " << c.sc << " with modifiers " << std::hex << c.mod;
 }
 
-TEST(WindowView, FitsWholeMultiplesCentredAndKeepsTheProportion) {
+TEST(WindowView, OpensAsLargeAsFitsNeverLargerThanTheDisplay) {
   struct Case {
-    int w, h, scale;
+    int usable_w, usable_h, scale;
     window::View want;
   };
   const Case cases[] = {
-      {640, 480, 0, {0, 0, 640, 480}},
-      {1280, 960, 0, {0, 0, 1280, 960}},
-      {1920, 1080, 0, {320, 60, 1280, 960}},  // 2x fits, 3x does not: centred on black
-      {2000, 1500, 0, {40, 30, 1920, 1440}},
-      {1920, 1080, 1, {640, 300, 640, 480}},  // a fixed scale stays when the window grows
-      {1000, 700, 2, {180, 110, 640, 480}},   // and gives way when it no longer fits
-      {400, 400, 0, {0, 50, 400, 300}},       // smaller than 1x: the largest 4:3 that fits
-      {600, 300, 0, {100, 0, 400, 300}},
+      {1920, 1080, 0, {0, 0, 1384, 1038}},  // 4:3 under the title bar and inside the frame
+      {1366, 768, 0, {0, 0, 968, 726}},
+      {1280, 1024, 0, {0, 0, 1264, 948}},
+      {1366, 768, 3, {0, 0, 640, 480}},  // --scale 3 does not fit: the largest whole multiple
+      {1920, 1080, 2, {0, 0, 1280, 960}},
+      {1280, 1024, 2, {0, 0, 1280, 960}},  // as wide as the display: the frame's border past it
+      {1920, 1080, 1, {0, 0, 640, 480}},
+      {800, 480, 2, {0, 0, 584, 438}},  // not even 1x fits: the largest 4:3 that does
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(window::fit_view(c.w, c.h, c.scale), c.want) << c.w << "x" << c.h << " scale " << c.scale;
-  EXPECT_EQ(window::initial_scale(1920, 1080), 2);
-  EXPECT_EQ(window::initial_scale(1280, 1024), 2);
-  EXPECT_EQ(window::initial_scale(1024, 768), 1);
-  EXPECT_EQ(window::initial_scale(800, 480), 1);
+  for (const Case& c : cases) {
+    window::View v = window::initial_size(c.usable_w, c.usable_h, c.scale);
+    v.x = v.y = 0;
+    EXPECT_EQ(v, c.want) << c.usable_w << "x" << c.usable_h << " scale " << c.scale;
+  }
 }
 
 // The icon from the logo the program draws: at the smallest sizes a letter that fills the
@@ -439,6 +441,34 @@ TEST(TerminalCells, InAsciiShowsNearestSignsAndBlockShapes) {
   EXPECT_EQ(blocks(0b0110), (term::Cell{"/", f.pal[9], f.pal[0]}));
   EXPECT_EQ(blocks(0b1010), (term::Cell{"]", f.pal[9], f.pal[0]}));  // right half
   EXPECT_EQ(blocks(0b0111), (term::Cell{".", f.pal[0], f.pal[9]}));  // three: the fourth on colour 9
+}
+
+// The logo's fine detail: with many colours a cell shows the mean of its pixels in two groups of
+// quadrants, not the majority; on the Linux console one colour a cell and only characters its
+// fonts have.
+TEST(TerminalCells, BlendsFineDetailAndKeepsToTheConsolesFonts) {
+  CellFixture f;
+  // Upper half: a checkerboard of colours 15 and 0; lower half all colour 6. By majority the top
+  // would be one of the two; blended it is their mean.
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) f.px[static_cast<size_t>(y * 8 + x)] = y < 8 ? ((x + y) % 2 ? 15 : 0) : 6;
+  const term::Cell blended = term::classify_cell(f.px.data(), 8, f.pal, pc::CellText{}, term::Glyphs::unicode, true);
+  const pc::u32 grey = 0x7F7F7Fu;  // (0xFF + 0x00) / 2 a channel: the fixture's colour 15 is FFFFFF
+  EXPECT_TRUE((blended == term::Cell{"\u2580", grey, f.pal[6]}) || (blended == term::Cell{"\u2584", f.pal[6], grey}))
+      << blended.text << " " << std::hex << blended.fg << " " << blended.bg;
+  const term::Cell voted = term::classify_cell(f.px.data(), 8, f.pal, pc::CellText{}, term::Glyphs::unicode, false);
+  EXPECT_FALSE(voted.fg == grey || voted.bg == grey) << "without blending the majority's colours";
+
+  const term::Cell console = term::classify_cell(f.px.data(), 8, f.pal, pc::CellText{}, term::Glyphs::console);
+  EXPECT_EQ(console.text, " ") << "no half block on the console";
+  EXPECT_EQ(console.fg, console.bg);
+  // Characters: those all the console fonts map as themselves, the others in ASCII.
+  EXPECT_EQ(term::glyph_text(0x82, term::Glyphs::console), "\u00e9");  // e acute: in every Latin font
+  EXPECT_EQ(term::glyph_text(0xDB, term::Glyphs::console), "\u2588");  // the full block
+  EXPECT_EQ(term::glyph_text(0xDF, term::Glyphs::console), "\"");      // the upper half block: not there
+  EXPECT_EQ(term::glyph_text(0x86, term::Glyphs::console), "a");       // a ring: not in Latin-2's
+  EXPECT_EQ(term::glyph_text('Q', term::Glyphs::console), "Q");
+  for (int ch = 0x20; ch < 0x7F; ++ch) EXPECT_TRUE(term::in_console_fonts(static_cast<pc::u8>(ch))) << ch;
 }
 
 TEST(TerminalColours, DepthFromNoColorColortermAndTerminfo) {

@@ -2,6 +2,7 @@
 // in the cells a box or a mark covers, and that the picture comes back when they go.
 #include <gtest/gtest.h>
 
+#include "frontends/common/notices.h"
 #include "frontends/common/overlay.h"
 
 namespace {
@@ -74,6 +75,51 @@ TEST(Overlay, ComposedOverThePictureAndGoneAgain) {
   EXPECT_EQ(back.indices[29 * 16 * 640], 3);
   EXPECT_EQ(back.indices[8 * 16 * 640 + 10 * 8], 0);
   EXPECT_EQ(&c.compose(p.f, o), &p.f);
+}
+
+}  // namespace
+
+namespace {
+
+// What the hosts say of their own: the toast in the corner and its time, the folder as a person
+// reads it, the help panel.
+TEST(Notices, TheToastInTheCornerForItsTimeAndTheFolderNamed) {
+  overlay::Overlay o;
+  notice::Toast t(o);
+  t.say("saved zurg02_3.txt in ~/Documents", 1000);
+  const overlay::Box* b = o.find(notice::kToast);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(overlay::area(*b, 30, 80), (Area{29, 45, 1, 35})) << "the bottom right, a cell each side";
+  EXPECT_EQ(overlay::cells_of(*b, 35)[0], U" saved zurg02_3.txt in ~/Documents ");
+  EXPECT_FALSE(t.on_time(1000 + notice::kToastFor - 1));
+  t.say("bell off", 2000);  // a new one replaces it and starts its time again
+  EXPECT_EQ(o.boxes().size(), 1u);
+  EXPECT_FALSE(t.on_time(1000 + notice::kToastFor));
+  EXPECT_TRUE(t.on_time(2000 + notice::kToastFor));
+  EXPECT_EQ(o.find(notice::kToast), nullptr);
+  EXPECT_EQ(t.until(), 0u);
+  // Too long for a line of the screen: at its spaces, in lines that fit.
+  t.say("saved zurg02_3.txt in /home/ada/a/folder/with/a/long/name/that/goes/on/and/on/Documents", 3000);
+  EXPECT_EQ(o.find(notice::kToast)->lines,
+            (std::vector<std::string>{"saved zurg02_3.txt in", "/home/ada/a/folder/with/a/long/name/that/goes/on/and/on/Documents"}));
+
+  struct Case {
+    const char *folder, *home, *shown;
+  };
+  const Case cases[] = {
+      {"/home/ada/Documents", "/home/ada", "~/Documents"},
+      {"/home/ada", "/home/ada/", "~"},
+      {"/home/adam/x", "/home/ada", "/home/adam/x"},  // not under the home folder
+      {"/tmp", "", "/tmp"},
+      {"/srv", "/", "/srv"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(notice::shown_folder(c.folder, c.home), c.shown) << c.folder;
+  EXPECT_EQ(notice::saved_in("zurg02_3.txt", "/home/ada/Documents", "/home/ada"), "saved zurg02_3.txt in ~/Documents");
+
+  constexpr std::string_view keys[] = {"F12  a screenshot"};
+  const overlay::Box help = notice::help_box(keys);
+  EXPECT_EQ(help.place, Box::Place::centre);
+  EXPECT_EQ(help.lines.back(), "F12  a screenshot");
 }
 
 }  // namespace

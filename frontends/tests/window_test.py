@@ -27,8 +27,12 @@ TITLE = "ZuRG issue 2"
 PULSING = set()  # the other pixels the pulse changes: the logo's glints
 
 
-def mismatches(shot, ref):
-    return fetest.mismatches(shot, ref, PULSING)
+# The bottom row, where the window's toast goes, for comparisons made while one may be shown.
+TOAST_ROW = {(x, y) for x in range(640) for y in range(29 * 16, 480)}
+
+
+def mismatches(shot, ref, toast=False):
+    return fetest.mismatches(shot, ref, PULSING | TOAST_ROW if toast else PULSING)
 
 
 def reduced_mismatches(shot, ref):
@@ -79,8 +83,8 @@ def test():
             subprocess.run([XHELPER, "shot", wid, str(tmp / name)], env=env, check=True)
             return read_ppm(tmp / name)
 
-        def shows(wid, ref):
-            bad = mismatches(shot(wid), ref)
+        def shows(wid, ref, toast=False):
+            bad = mismatches(shot(wid), ref, toast)
             return bad == 0
 
         def title(wid):
@@ -100,11 +104,13 @@ def test():
             subprocess.run(["xdotool", "key", *keys], env=env, check=True)
 
         # With no frontend named and a display there, zurg opens the window.
-        p = start()
+        # (Here at 1x, each picture pixel one window pixel; window_display_test.py checks the
+        # fractional scales.)
+        p = start("--scale", "1")
         wid = poll("the window to appear", window_id)
         poll("the menu in the window", lambda: shows(wid, menu))
         first = shot(wid)
-        check((first.width, first.height) == (1280, 960), f"window is {first.width}x{first.height}, not 2x")
+        check((first.width, first.height) == (640, 480), f"window is {first.width}x{first.height}, not 1x")
         subprocess.run([XHELPER, "focus", wid], env=env, check=True)
         subprocess.run(["xdotool", "key", "Down", "Return"], env=env, check=True)
         poll("the second article in the window", lambda: shows(wid, viewer))
@@ -121,9 +127,10 @@ def test():
 
         # F1: the program saves; the window sees the file appear and says so, the picture stays.
         key("F1")
-        poll("the saved article told in the title", lambda: title(wid) == f"saved zurg02_1.txt - {TITLE}")
+        poll("the saved article and its folder told in the title",
+             lambda: title(wid) == f"saved zurg02_1.txt in {tmp} - {TITLE}")
         check((tmp / "zurg02_1.txt").exists(), "F1 saved no zurg02_1.txt")
-        check(shows(wid, viewer), "the picture changed when the article was saved")
+        check(shows(wid, viewer, toast=True), "the picture changed when the article was saved")
         poll("the title back after a few seconds", lambda: title(wid) == TITLE, timeout=8)
 
         # Ctrl+Shift+C: the 20 visible lines, then in the menu the list, as UTF-8 text.
@@ -134,7 +141,7 @@ def test():
         check(got == want, f"the clipboard holds {got!r}, not the article's first 20 lines")
         check(title(wid) == f"copied 20 lines - {TITLE}", f"the copy is not told: {title(wid)!r}")
         key("Escape")
-        poll("the menu again", lambda: shows(wid, back))
+        poll("the menu again", lambda: shows(wid, back, toast=True))
         key("ctrl+shift+c")
         listed = poll("the list on the clipboard", lambda: (clipboard() or "").count("\n") == len(issue) and clipboard())
         for line, a in zip(listed.split("\n"), issue):

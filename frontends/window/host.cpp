@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "frontends/app/export.h"
+#include "frontends/app/reader_view.h"
 #include "frontends/common/snapshot.h"
 #include "frontends/window/icon.h"
 #include "frontends/window/keymap.h"
@@ -24,10 +24,21 @@ namespace window {
 namespace {
 
 constexpr char kTitle[] = "ZuRG issue 2";
-constexpr Ticks kTellFor = pc::ms_to_ticks(4000);
+constexpr Ticks kTellFor = notice::kToastFor;
 
-// The name of a saved article, by the program's rule.
-bool article_file(std::string_view name) { return launcher::is_article_file(name); }
+// The window's own keys, for its help panel.
+constexpr std::string_view kHelp[] = {
+    "F11 or Alt+Enter  full screen and back",
+    "F12               a screenshot, zurg-screen-N.png in the current folder",
+    "Ctrl+Shift+C      copy the text shown (the article's lines or the list)",
+    "Ctrl+Shift+M      the bell off and on",
+    "/ or Ctrl+F       search the issue: Enter finds the next, Esc closes",
+    "? or Shift+F1     this help",
+    "",
+    "The pointer: a click on an entry opens it; in an article the wheel",
+    "and a drag scroll, a swipe sideways steps to the next or previous one,",
+    "and a click on a hint does what it names.",
+};
 
 }  // namespace
 
@@ -47,18 +58,11 @@ WindowHost::WindowHost(const kit::Settings& s, launcher::Guide& guide, SDL_Windo
     x11_display_ = info.info.x11.display;
   }
 #endif
-  // A saved article appears in one step: under a new name (a link, when there was none) or by a
-  // rename over the older copy.
-  dir_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (dir_fd_ >= 0 && ::inotify_add_watch(dir_fd_, ".", IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) < 0) {
-    ::close(dir_fd_);
-    dir_fd_ = -1;
-  }
   // The waits poll the server's connection and the directory; with no connection to poll, SDL's
   // own wait (see wait()).
   if (x11_fd_ >= 0) {
     watch(x11_fd_, kServerTag);
-    watch(dir_fd_, kDirectoryTag);
+    watch(saves_.fd(), kDirectoryTag);
   }
   if (s.fullscreen) {
     presenter_->set_fixed_scale(0);
@@ -72,29 +76,35 @@ WindowHost::WindowHost(const kit::Settings& s, launcher::Guide& guide, SDL_Windo
   }
 }
 
-WindowHost::~WindowHost() {
-  if (dir_fd_ >= 0) ::close(dir_fd_);
-}
+WindowHost::~WindowHost() = default;
 
 void WindowHost::tell(const std::string& what) {
   const std::string title = what + " - " + kTitle;
   sdl().SDL_SetWindowTitle(win_, title.c_str());
-  told_until_ = HostClock::now() + kTellFor;
+  const Ticks now = HostClock::now();
+  told_until_ = now + kTellFor;
+  toast_.say(what, now);
   pump_ = true;
 }
 
 void WindowHost::look_at_directory() {
-  if (dir_fd_ < 0) return;
-  alignas(inotify_event) char buf[4096];
-  for (;;) {
-    const ssize_t got = ::read(dir_fd_, buf, sizeof buf);
-    if (got <= 0) return;
-    for (ssize_t at = 0; at < got;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-      if (e->len && article_file(e->name)) tell(std::string("saved ") + e->name);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-    }
-  }
+  for (const std::string& name : saves_.take()) tell("saved " + name + " in " + folder_);
+}
+
+void WindowHost::look_at_note(const pc::Frame& f) {
+  if (f.layout != pc::VgaLayout::planar640 || !f.pixels_changed) return;
+  bool touched = false;
+  for (int c = 0; c < pc::Frame::kCols && !touched; ++c) touched = f.rows() > 28 && f.dirty(28, c);
+  if (!touched) return;
+  const std::string note = frontend::read_view(f).status;
+  if (note != note_ && !note.empty()) tell(notice::failed_save(note, folder_));
+  note_ = note;
+}
+
+void WindowHost::toggle_help() {
+  overlay::Overlay& o = guide_.overlay();
+  if (o.find(notice::kHelp)) o.hide(notice::kHelp);
+  else o.show(notice::help_box(kHelp));
 }
 
 bool WindowHost::window_manager_there() {
@@ -259,9 +269,17 @@ void WindowHost::handle(pc::Console& c, const SDL_Event& e) {
 
 void WindowHost::key_down(pc::Console& c, const SDL_KeyboardEvent& k) {
   if (k.repeat && !guide_.prompt_open()) return;  // the machine's own typematic repeats
+  if (guide_.overlay().find(notice::kHelp)) {
+    // The help goes at the next key, which does nothing else.
+    guide_.overlay().hide(notice::kHelp);
+    return;
+  }
   const KeyAction a = translate_key(k.keysym.scancode, k.keysym.mod);
   skip_slash_ = false;
   switch (a.kind) {
+    case KeyAction::Kind::help:
+      if (!guide_.prompt_open()) toggle_help();
+      break;
     case KeyAction::Kind::fullscreen: toggle_fullscreen(); break;
     case KeyAction::Kind::screenshot: screenshot(); break;
     case KeyAction::Kind::mute:
@@ -300,7 +318,7 @@ void WindowHost::to_machine(double wx, double wy, double& x, double& y) {
   int w = 0, h = 0;
   sdl().SDL_GetWindowSize(win_, &w, &h);
   const bool full = own_fullscreen_ || (sdl().SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN) != 0;
-  const View v = fit_view(w, h, full ? 0 : fixed_scale_);
+  const View v = picture::fit(w, h, full ? 0 : fixed_scale_);
   const int src_h = last_frame_ ? last_frame_->height : 480;
   x = v.w > 0 ? (wx - v.x) * 640.0 / v.w : 0;
   y = v.h > 0 ? (wy - v.y) * src_h / v.h : 0;
@@ -325,6 +343,7 @@ void WindowHost::take_input(pc::Console& c, unsigned ready) {
 
 void WindowHost::on_time(Ticks now) {
   bell_.idle(now);
+  toast_.on_time(now);
   if (told_until_ && now >= told_until_) {
     sdl().SDL_SetWindowTitle(win_, kTitle);
     told_until_ = 0;
@@ -335,6 +354,7 @@ void WindowHost::on_time(Ticks now) {
 Ticks WindowHost::next_timer() {
   Ticks until = kNever;
   if (told_until_) until = std::min(until, told_until_);
+  if (toast_.until()) until = std::min(until, toast_.until());
   if (bell_.open()) until = std::min(until, bell_.close_at());
   return until;
 }
@@ -352,9 +372,12 @@ unsigned WindowHost::wait(Ticks until) {
 
 void WindowHost::frame(const pc::Frame& f) {
   last_frame_ = &f;
+  look_at_note(f);
   for (const auto& k : guide_.frame(f)) guide_keys_.push_back(k);
   if (const auto a = guide_.take_arrival(); a && trace().on())
     std::fprintf(stderr, "zurg: %s to its page %.1f ms\n", a->what, a->ms);
+  // The overlay over a copy of the picture; the machine's own frame stays as it is (screenshots
+  // and copies take that one).
   const pc::Frame& shown = composer_.compose(f, guide_.overlay());
   if (!shown.any_changed && !whole_) return;
   presenter_->present(shown, whole_ || f.mode_changed);

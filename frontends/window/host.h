@@ -2,9 +2,10 @@
 // display server's connection, keys typed on the machine's keyboard (with the keyboard's own
 // typematic repeat), frames shown at each retrace with only what changed sent. What the window
 // does by itself (a save seen in the current directory, a screenshot, the bell muted, text
-// copied) it says for a few seconds in its title. The mouse and touch screen, links, search
-// and the place kept go through the launcher's guide (frontends/app/guide.h); its overlay is
-// composed over each frame before it is shown.
+// copied) it says for a few seconds in a toast over the picture's corner (full screen too) and in
+// its title; ? or Shift+F1 shows its own keys over the picture until the next key. The mouse and touch screen, links, search and the place kept go through the launcher's guide
+// (frontends/app/guide.h), whose overlay the toast and the help share; it is composed over each
+// frame before the frame is shown.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "frontends/app/guide.h"
 #include "frontends/common/frontend.h"
 #include "frontends/common/live.h"
+#include "frontends/common/notices.h"
 #include "frontends/common/overlay.h"
 #include "frontends/common/realtime.h"
 #include "frontends/window/bell.h"
@@ -68,10 +70,13 @@ class WindowHost : public kit::RealtimeHost {
   void screenshot();
   void copy_text();
   void set_icon(const pc::Frame& f);
-  // Says `what` in the title for a few seconds.
+  // Says `what` in a toast and the title for a few seconds.
   void tell(const std::string& what);
   // Files that appeared in the current directory: a saved article is told.
   void look_at_directory();
+  // The note the reader leaves when a save failed, told.
+  void look_at_note(const pc::Frame& f);
+  void toggle_help();
 
   bool mute_;
   SDL_Window* win_;
@@ -85,7 +90,9 @@ class WindowHost : public kit::RealtimeHost {
   void* x11_display_ = nullptr;
   bool pump_ = true;
   // The current directory, watched for files written (inotify), and the title's message.
-  int dir_fd_ = -1;
+  notice::SaveWatch saves_{launcher::is_article_file};
+  std::string folder_ = notice::current_folder();
+  std::string note_;  // the failed save's note last seen
   Ticks told_until_ = 0;
   int fixed_scale_ = 0;  // --scale, which full screen sets aside
   bool own_fullscreen_ = false;
@@ -96,7 +103,10 @@ class WindowHost : public kit::RealtimeHost {
   SDL_Event event_{};
   Bell bell_;
   launcher::Guide& guide_;
+  // What the window draws over the picture, in the guide's overlay: the search prompt and its
+  // marks, the toast and the help panel.
   overlay::Composer composer_;
+  notice::Toast toast_{guide_.overlay()};
   std::vector<pc::KeyToken> guide_keys_;  // to type at the next look at input
   bool text_input_ = false;
   bool skip_slash_ = false;  // the "/" that opened the prompt may come again as text

@@ -47,6 +47,8 @@ KeyAction translate_key(SDL_Scancode sc, Uint16 kmod) {
   const bool num_lock = (kmod & KMOD_NUM) != 0;
   if (sc == SDL_SCANCODE_F11) return {KeyAction::Kind::fullscreen};
   if (sc == SDL_SCANCODE_F12) return {KeyAction::Kind::screenshot};
+  const bool shift_only = (kmod & KMOD_SHIFT) && !(kmod & (KMOD_CTRL | KMOD_ALT));
+  if (shift_only && (sc == SDL_SCANCODE_F1 || sc == SDL_SCANCODE_SLASH)) return {KeyAction::Kind::help};
   if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (kmod & KMOD_ALT))
     return {KeyAction::Kind::fullscreen};
   // Ctrl and Shift together: the machine would see Ctrl alone, which the reader does not use.

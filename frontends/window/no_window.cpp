@@ -5,7 +5,10 @@
 
 namespace window {
 
-bool display_available() { return false; }
+bool display_available(std::string& why) {
+  why = "no window in this build";
+  return false;
+}
 
 int run(const kit::Settings&) {
   std::fputs("zurg: this build has no window (SDL2 was not found when it was built); use --terminal or --headless\n",

@@ -68,6 +68,9 @@ namespace window {
   X(SDL_GetWindowDisplayIndex) \
   X(SDL_RaiseWindow) \
   X(SDL_WasInit) \
+  X(SDL_SetRenderTarget) \
+  X(SDL_RenderTargetSupported) \
+  X(SDL_SetTextureBlendMode) \
 
 struct SdlApi {
 #define ZURG_SDL_POINTER(f) decltype(&::f) f = nullptr;

@@ -1,41 +1,24 @@
-// Where the machine's picture goes in a window of a given size: always in the monitor's 4:3
-// proportion (the text mode's 640x400 stretched to it, as a monitor shows it), at the largest
-// whole multiple of 640x480 that fits or at a fixed one, centred on black; a window smaller
-// than 640x480 gets the largest 4:3 rectangle that fits.
+// Where the machine's picture goes in the window (picture::fit: the monitor's 4:3, as large as the
+// window allows, at any fraction unless --scale asks for whole multiples; full screen always fills
+// the display's height or width), and the window's size when it opens.
 #pragma once
 
 #include <algorithm>
 
+#include "frontends/common/scaler.h"
+
 namespace window {
 
-struct View {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool operator==(const View&) const = default;
-};
+using picture::View;
 
-inline View fit_view(int win_w, int win_h, int fixed_scale) {
-  View v;
-  int s = fixed_scale;
-  if (s <= 0 || 640 * s > win_w || 480 * s > win_h) s = std::min(win_w / 640, win_h / 480);
-  if (s >= 1) {
-    v.w = 640 * s;
-    v.h = 480 * s;
-  } else if (win_w * 3 <= win_h * 4) {
-    v.w = std::max(win_w, 4);
-    v.h = std::max(v.w * 3 / 4, 3);
-  } else {
-    v.h = std::max(win_h, 3);
-    v.w = std::max(v.h * 4 / 3, 4);
-  }
-  v.x = (win_w - v.w) / 2;
-  v.y = (win_h - v.h) / 2;
-  return v;
-}
-
-// The largest whole scale whose window fits in a usable area of the desktop, at least 1.
-inline int initial_scale(int usable_w, int usable_h) {
-  // Leave room for the window's frame and title.
-  return std::max(1, std::min(usable_w / 640, (usable_h - 40) / 480));
+// The window's first size, in a usable area of the desktop: never larger than that area, less
+// room for the title. By default the largest 4:3 size that fits inside the window's frame too;
+// --scale N (`scale`): N times the picture where that fits, else the largest whole multiple that
+// does (the frame's border may then reach past the display's edge by its width), and where not
+// even 1 fits, the largest 4:3 size.
+inline View initial_size(int usable_w, int usable_h, int scale) {
+  constexpr int kFrameW = 16, kFrameH = 40;
+  return picture::fit(std::max(usable_w - (scale > 0 ? 0 : kFrameW), 4), std::max(usable_h - kFrameH, 3), scale);
 }
 
 }  // namespace window

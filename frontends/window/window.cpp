@@ -7,8 +7,11 @@
 // forces one or the other.
 #include "frontends/window/window.h"
 
+#include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -76,15 +79,14 @@ int run(const kit::Settings& s) {
     return 1;
   }
 
-  int scale = s.scale;
-  if (scale == 0) {
-    SDL_Rect usable{0, 0, 1280, 1024};
-    if (sdl().SDL_GetDisplayUsableBounds(0, &usable) != 0) sdl().SDL_GetDisplayBounds(0, &usable);
-    scale = initial_scale(usable.w, usable.h);
-  }
+  // Never larger than the display: its usable area (without panels) where it says.
+  SDL_Rect usable{0, 0, 1280, 1024};
+  if (sdl().SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+    sdl().SDL_GetDisplayBounds(0, &usable);
+  const View size = initial_size(usable.w, usable.h, s.scale);
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   auto make_window = [&] {
-    return sdl().SDL_CreateWindow("ZuRG issue 2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale, flags);
+    return sdl().SDL_CreateWindow("ZuRG issue 2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
   };
   SDL_Window* win = make_window();
   if (!win) {
@@ -98,7 +100,7 @@ int run(const kit::Settings& s) {
   if (choice == "gpu" || (choice != "software" && has_render_node())) {
     if (SDL_Renderer* r = sdl().SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)) {
       if (choice == "gpu" || !renderer_is_software(r)) {
-        presenter = renderer_presenter(r, s.scale);
+        presenter = renderer_presenter(r, s.scale, s.crt);
       } else {
         sdl().SDL_DestroyRenderer(r);
         sdl().SDL_DestroyWindow(win);  // a fresh window, without the OpenGL context
@@ -113,9 +115,9 @@ int run(const kit::Settings& s) {
   if (!presenter) {
     SDL_Surface* surf = sdl().SDL_GetWindowSurface(win);
     if (surf && surf->format->BytesPerPixel == 4) {
-      presenter = surface_presenter(win, s.scale);
+      presenter = surface_presenter(win, s.scale, s.crt);
     } else if (SDL_Renderer* r = sdl().SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE)) {
-      presenter = renderer_presenter(r, s.scale);
+      presenter = renderer_presenter(r, s.scale, s.crt);
     } else {
       std::fprintf(stderr, "zurg: cannot draw in the window: %s\n", sdl().SDL_GetError());
       sdl().SDL_DestroyWindow(win);
@@ -124,12 +126,12 @@ int run(const kit::Settings& s) {
   }
   sdl().SDL_StopTextInput();
   // Never smaller than the machine's picture where a window manager keeps to it (elsewhere the
-  // picture is scaled down smoothly).
-  sdl().SDL_SetWindowMinimumSize(win, 640, 480);
+  // picture is scaled down smoothly), unless the display itself is.
+  sdl().SDL_SetWindowMinimumSize(win, std::min(640, size.w), std::min(480, size.h));
 
   int status = 0;
   {
-    WindowHost host(s, guide, win, std::move(presenter), 640 * scale, 480 * scale);
+    WindowHost host(s, guide, win, std::move(presenter), size.w, size.h);
     live::Trace trace;
     if (trace.on()) std::fprintf(stderr, "zurg: drawing with %s\n", host.presenter_name());
     const kit::RealtimeHost::Ending e = host.session([&] {
@@ -150,12 +152,44 @@ int run(const kit::Settings& s) {
   return status;
 }
 
-bool display_available() {
+bool display_available(std::string& why) {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
-  if (!(x && *x) && !(w && *w)) return false;
-  std::string why;
-  return load_sdl(why) != nullptr;  // a display, but no SDL2 to show a window on it: the terminal
+  if (!(x && *x) && !(w && *w)) {
+    why = "no window: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
+  std::string error;
+  if (!load_sdl(error)) {
+    why = "no window: " + error;  // a display, but no SDL2 to show a window on it
+    return false;
+  }
+  if (w && *w) {
+    // A Wayland compositor listens on its socket in the runtime folder (or at the path given).
+    const char* run = std::getenv("XDG_RUNTIME_DIR");
+    const std::string path = *w == '/' ? std::string(w) : std::string(run ? run : "") + "/" + w;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
+    if (!(x && *x)) {
+      why = "no window: the Wayland display " + std::string(w) + " is not there";
+      return false;
+    }
+  }
+  // An X server that answers: asked through libX11, which SDL loads for its X11 driver anyway.
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!x11) return true;  // SDL will say what it finds
+  using Open = void* (*)(const char*);
+  using Close = int (*)(void*);
+  auto open = reinterpret_cast<Open>(::dlsym(x11, "XOpenDisplay"));
+  auto close = reinterpret_cast<Close>(::dlsym(x11, "XCloseDisplay"));
+  bool answers = true;
+  if (open && close) {
+    if (void* d = open(nullptr)) close(d);
+    else answers = false;
+  }
+  ::dlclose(x11);
+  if (!answers) why = "no window: the X display " + std::string(x) + " does not answer";
+  return answers;
 }
 
 }  // namespace window

@@ -2,12 +2,14 @@
 // without SDL2 has the same entry (no_window.cpp), which says there is no window.
 #pragma once
 
+#include <string>
+
 #include "frontends/common/frontend.h"
 
 namespace window {
 
-// A display to open a window on, and SDL2 to open it with.
-bool display_available();
+// A display that answers, to open a window on, and SDL2 to open it with; `why`: what is missing.
+bool display_available(std::string& why);
 int run(const kit::Settings& s);
 
 }  // namespace window
