@@ -14,7 +14,7 @@ STYLE = os.path.join(HERE, "..", ".clang-format")
 CLEAN = {
     "pc/a.cpp": "int f(int x) { return x + 1; }\n",
     "pc/table.cpp": "// clang-format off\nconst int kTable[] = {\n    1,  2,\n    30, 4,\n};\n// clang-format on\n",
-    "frontends/window/pending.cpp": "int  pending ;\n",  # a branch is editing it
+    "frontends/web/pending.cpp": "int  pending ;\n",  # a branch is editing it
     "build/gen.cpp": "int  generated ;\n",  # a build's output
 }
 

@@ -101,7 +101,8 @@ std::vector<ShownArticle> shown_articles(std::span<const pc::u8> image) {
     for (int n = 0; n < count && n < layout::kBufferLines; ++n) {
       std::string line(layout::kColumns, ' ');
       for (int c = 0; c < layout::kColumns; ++c)
-        line[static_cast<size_t>(c)] = static_cast<char>(sys.machine.read8(pc::linear(kBuffer, 0) + static_cast<pc::u32>(n * layout::kColumns + c)));
+        line[static_cast<size_t>(c)] = static_cast<char>(
+            sys.machine.read8(pc::linear(kBuffer, 0) + static_cast<pc::u32>(n * layout::kColumns + c)));
       a.lines.push_back(std::move(line));
     }
     out.push_back(std::move(a));

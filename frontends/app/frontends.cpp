@@ -16,8 +16,8 @@ constexpr std::string_view kHeadlessOptions[] = {"keys", "keys-file", "state"};
 constexpr Frontend kTable[] = {
     {"window", "a desktop window", kWindowOptions, window::display_available, "opens a window when a display is there",
      "display", window::run},
-    {"terminal", "the terminal (80x24 cells or more; 80x30 shows the logo too)", kTerminalOptions, term::available, "draws in the terminal",
-     "terminal", term::run},
+    {"terminal", "the terminal (80x24 cells or more; 80x30 shows the logo too)", kTerminalOptions, term::available,
+     "draws in the terminal", "terminal", term::run},
     {"headless", "no display: run a key script in virtual machine time", kHeadlessOptions, nullptr, nullptr, nullptr,
      headless::run_launched},
 };

@@ -84,7 +84,8 @@ constexpr const char* kOptionsUsage =
 // The usage text: its head and the frontends' lines come from the table of frontends.
 std::string usage() {
   const auto table = kit::frontends();
-  return "usage: zurg [" + kit::frontend_choices(table) + "] [options]\n"
+  return "usage: zurg [" + kit::frontend_choices(table) +
+         "] [options]\n"
          "       zurg --export DIR [--force]\n"
          "\n" +
          kit::fill("Reads issue 2 of the ZuRG magazine on a virtual PC. With no frontend named, zurg " +
@@ -107,8 +108,24 @@ struct Usage : std::runtime_error {
 // The long options. Those that name a frontend come from the table of frontends, with ids from
 // kFirstFrontend on; of the others, the table says which frontends each goes with, except for
 // those that go with every frontend and those of --export, which runs none.
-enum : int { kCpu = 256, kDisplay, kKeys, kKeysFile, kState, kMute, kScale, kFullscreen, kFilter, kStill, kOpen,
-             kResume, kNoMouse, kExport, kForce, kFirstFrontend };
+enum : int {
+  kCpu = 256,
+  kDisplay,
+  kKeys,
+  kKeysFile,
+  kState,
+  kMute,
+  kScale,
+  kFullscreen,
+  kFilter,
+  kStill,
+  kOpen,
+  kResume,
+  kNoMouse,
+  kExport,
+  kForce,
+  kFirstFrontend
+};
 enum class Scope { frontends, all, export_only };
 
 struct OptionInfo {
@@ -148,7 +165,8 @@ const std::vector<OptionInfo> kOptionInfo = [] {
 // getopt_long's form of the table, ending with an empty entry.
 const std::vector<option> kOptions = [] {
   std::vector<option> t;
-  for (const auto& o : kOptionInfo) t.push_back({o.name.c_str(), o.value ? required_argument : no_argument, nullptr, o.id});
+  for (const auto& o : kOptionInfo)
+    t.push_back({o.name.c_str(), o.value ? required_argument : no_argument, nullptr, o.id});
   t.push_back({});
   return t;
 }();
@@ -176,7 +194,7 @@ int launch(int argc, char** argv) {
   kit::Settings s;
   const kit::Frontend* fe = nullptr;  // the frontend named, if any
   int fe_option = 0;                  // the option that named it
-  std::vector<int> given;  // each option given, once, in the order first given
+  std::vector<int> given;             // each option given, once, in the order first given
   bool have_keys = false;
   std::optional<std::string> export_dir;
   bool force = false;
@@ -194,21 +212,24 @@ int launch(int argc, char** argv) {
       }
       if (o == '?') {
         if (find_option(::optopt)) throw Usage(option_name(::optopt) + " takes no value");
-        if (::optopt != 0) throw Usage("unknown option " + hostio::quoted("-" + std::string(1, static_cast<char>(::optopt))));
+        if (::optopt != 0)
+          throw Usage("unknown option " + hostio::quoted("-" + std::string(1, static_cast<char>(::optopt))));
         const std::string a = argv[::optind - 1];
         const std::string name = a.substr(0, a.find('='));
         std::string could;  // the options it is the start of, when it is that of more than one
         for (const auto& info : kOptionInfo)
           if (name.size() > 2 && ("--" + info.name).rfind(name, 0) == 0)
             could += (could.empty() ? "" : " or ") + option_name(info.id);
-        if (could.find(" or ") != std::string::npos) throw Usage("ambiguous option " + hostio::quoted(name) + ": " + could);
+        if (could.find(" or ") != std::string::npos)
+          throw Usage("ambiguous option " + hostio::quoted(name) + ": " + could);
         throw Usage("unknown option " + hostio::quoted(name));
       }
       if (o == ':') throw Usage(option_name(::optopt) + " needs " + find_option(::optopt)->value);
       if (std::find(given.begin(), given.end(), o) == given.end()) given.push_back(o);
       const std::string v = ::optarg ? ::optarg : "";
       if (const kit::Frontend* named = named_frontend(o)) {
-        if (fe && fe != named) throw Usage(option_name(fe_option) + " and " + option_name(o) + ": one frontend at a time");
+        if (fe && fe != named)
+          throw Usage(option_name(fe_option) + " and " + option_name(o) + ": one frontend at a time");
         fe = named;
         fe_option = o;
         continue;
@@ -221,9 +242,7 @@ int launch(int argc, char** argv) {
           else s.keys_file = v;
           have_keys = true;
           break;
-        case kState:
-          s.state_file = v;
-          break;
+        case kState: s.state_file = v; break;
         case kCpu:
           if (v == "8086") s.config.cpu = kit::Cpu::i8086;
           else if (v == "286") s.config.cpu = kit::Cpu::i286;
@@ -242,37 +261,27 @@ int launch(int argc, char** argv) {
             s.config.display_code = static_cast<std::uint8_t>(code);
           }
           break;
-        case kMute:
-          s.mute = true;
-          break;
-        case kFullscreen:
-          s.fullscreen = true;
-          break;
+        case kMute: s.mute = true; break;
+        case kFullscreen: s.fullscreen = true; break;
         case kExport:
           if (export_dir) throw Usage("--export given more than once");
           export_dir = v;
           break;
-        case kForce:
-          force = true;
-          break;
-        case kStill:
-          s.still = true;
-          break;
+        case kForce: force = true; break;
+        case kStill: s.still = true; break;
         case kFilter:
-          if (v != "crt" && v != "none") throw Usage("unknown --filter " + hostio::quoted(v) + ": expected crt or none");
+          if (v != "crt" && v != "none")
+            throw Usage("unknown --filter " + hostio::quoted(v) + ": expected crt or none");
           s.crt = v == "crt";
           break;
         case kOpen:
           if (!launcher::parse_target(v))
-            throw Usage("bad --open " + hostio::quoted(v) + ": expected N or N:L, N an article 0-9 and L a line from 1");
+            throw Usage("bad --open " + hostio::quoted(v) +
+                        ": expected N or N:L, N an article 0-9 and L a line from 1");
           s.open = v;
           break;
-        case kResume:
-          s.resume = true;
-          break;
-        case kNoMouse:
-          s.mouse = false;
-          break;
+        case kResume: s.resume = true; break;
+        case kNoMouse: s.mouse = false; break;
         case kScale: {
           int n = 0;
           if (std::sscanf(v.c_str(), "%d", &n) != 1 || n < 1 || n > 16 || std::to_string(n) != v)

@@ -12,9 +12,9 @@ namespace launcher {
 Rect reader_logo() { return {layout::kLogoX, layout::kLogoY, layout::kLogoWidth, layout::kLogoHeight}; }
 
 ReaderScreen reader_screen() {
-  return {layout::kLogoX,       layout::kLogoY,          layout::kLogoWidth,  layout::kLogoHeight,
-          layout::kScrollerRow, layout::kScrollerColumn, layout::kFrameWidth, layout::kListRow, layout::kArticles,
-          layout::kWindowRow,   layout::kWindowLines,    layout::kHintRow};
+  return {layout::kLogoX,       layout::kLogoY,          layout::kLogoWidth,   layout::kLogoHeight,
+          layout::kScrollerRow, layout::kScrollerColumn, layout::kFrameWidth,  layout::kListRow,
+          layout::kArticles,    layout::kWindowRow,      layout::kWindowLines, layout::kHintRow};
 }
 
 frontend::ReaderState system_state(platform::System& sys) {

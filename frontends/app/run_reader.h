@@ -20,7 +20,7 @@ namespace launcher {
 struct Outcome {
   bool ended = false;  // the program terminated: exit_code is its code
   int exit_code = 0;
-  std::string fault;   // not empty: the machine stopped on this fault
+  std::string fault;  // not empty: the machine stopped on this fault
 };
 
 // Where the reader draws its logo on the 640x480 screen, in pixels: the window's icon is made

@@ -67,9 +67,7 @@ class Trace {
   }
 
  private:
-  static double ms(HostClock::Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-  }
+  static double ms(HostClock::Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
   bool on_;
   bool first_done_ = false;
   bool pending_key_ = false;

@@ -50,7 +50,6 @@
 
 namespace kit {
 
-
 class RealtimeHost : public pc::Host {
  public:
   // What a session ended with: the process's exit status, and an error to say once the host is

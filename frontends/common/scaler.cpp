@@ -99,7 +99,8 @@ SharpScaler::Rect SharpScaler::draw(const std::uint8_t* indices, const std::uint
       std::copy(out - stride + xs.first, out - stride + xs.last, out + xs.first);
       continue;
     }
-    if (t.src != prev.src) line(indices + static_cast<size_t>(t.src) * static_cast<size_t>(src_w_), rgb, xs.first, xs.last, upper_);
+    if (t.src != prev.src)
+      line(indices + static_cast<size_t>(t.src) * static_cast<size_t>(src_w_), rgb, xs.first, xs.last, upper_);
     if (t.next)
       line(indices + static_cast<size_t>(t.src + 1) * static_cast<size_t>(src_w_), rgb, xs.first, xs.last, lower_);
     prev = t;

@@ -83,7 +83,8 @@ class SharpScaler {
             std::uint32_t* dest, std::size_t stride);
 
  private:
-  void line(const std::uint8_t* row, const std::uint32_t (&rgb)[16], int dx0, int dx1, std::vector<std::uint32_t>& into) const;
+  void line(const std::uint8_t* row, const std::uint32_t (&rgb)[16], int dx0, int dx1,
+            std::vector<std::uint32_t>& into) const;
   int src_w_ = 0, src_h_ = 0, dest_w_ = 0, dest_h_ = 0;
   std::vector<Tap> tx_, ty_;
   std::vector<int> level_;

@@ -42,7 +42,8 @@ bool write_png(const std::string& path, const Rgb& frame, std::string& error, ho
     png_write_info(png, info);
     for (int y = 0; y < frame.height; ++y) {
       for (int x = 0; x < frame.width; ++x) {
-        const pc::u32 c = frame.pixels[static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)];
+        const pc::u32 c =
+            frame.pixels[static_cast<size_t>(y) * static_cast<size_t>(frame.width) + static_cast<size_t>(x)];
         row[static_cast<size_t>(x) * 3] = static_cast<png_byte>(c >> 16);
         row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>(c >> 8);
         row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(c);
@@ -94,7 +95,8 @@ std::string state_json(const ReaderState& rs, const pc::Frame& screen) {
   j += ", \"display_start\": " + std::to_string(m.display_start);
   const auto& d = m.dac63;
   j += ", \"dac63\": [" + std::to_string(d[0]) + ", " + std::to_string(d[1]) + ", " + std::to_string(d[2]) + "]";
-  j += ", \"pit0\": {\"mode\": " + std::to_string(m.pit0_mode) + ", \"divisor\": " + std::to_string(m.pit0_divisor) + "}";
+  j += ", \"pit0\": {\"mode\": " + std::to_string(m.pit0_mode) + ", \"divisor\": " + std::to_string(m.pit0_divisor) +
+       "}";
   j += ", \"timer_vector_original\": ";
   j += rs.timer_vector_original ? "true" : "false";
   j += ", \"bios_ticks\": " + std::to_string(rs.bios_ticks);

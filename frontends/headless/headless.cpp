@@ -28,7 +28,8 @@ std::optional<int> whole(std::string_view text, int min, int max) {
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 bool same_letters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The edits (a letter put in, left out or changed, two beside each other swapped) that make `a`
@@ -51,7 +52,8 @@ size_t edits(std::string_view a, std::string_view b, size_t limit) {
   return row[b.size()];
 }
 
-// Names other programs give the script's keys and modifiers.
+// Names other programs give the script's keys and modifiers, a key's names on a line.
+// clang-format off
 constexpr std::pair<std::string_view, std::string_view> kOtherNames[] = {
     {"Return", "Enter"},       {"Escape", "Esc"},      {"KpReturn", "KpEnter"},
     {"PageUp", "PgUp"},        {"Page_Up", "PgUp"},    {"Prior", "PgUp"},
@@ -59,6 +61,7 @@ constexpr std::pair<std::string_view, std::string_view> kOtherNames[] = {
     {"Insert", "Ins"},         {"Delete", "Del"},      {"BackSpace", "Backspace"},
     {"Spacebar", "Space"},     {"Control", "Ctrl"},    {"Ctl", "Ctrl"},
 };
+// clang-format on
 
 bool host_key(std::string_view name) { return name == "F11" || name == "F12" || name == "KpDot"; }
 
@@ -80,7 +83,8 @@ std::vector<std::string> nearest_names(std::string_view name) {
   for (const auto& n : names)
     if (same_letters(name, n)) out.push_back(n);
   // A capital letter is its small letter with Shift.
-  if (name.size() == 1 && std::isupper(static_cast<unsigned char>(name[0]))) out.push_back("Shift+" + std::string(1, lower(name[0])));
+  if (name.size() == 1 && std::isupper(static_cast<unsigned char>(name[0])))
+    out.push_back("Shift+" + std::string(1, lower(name[0])));
   if (!out.empty()) return out;
   const size_t limit = std::max<size_t>(1, name.size() / 4);
   size_t best = limit + 1;
@@ -95,7 +99,11 @@ std::vector<std::string> nearest_names(std::string_view name) {
 
 // How the help writes what follows wait:, shot:, state:, click: and wheel:.
 std::string placeholder(std::string_view word) {
-  return word == "wait" ? ":MS" : word == "shot" ? ":FILE.png" : word == "click" ? ":ROW,COL" : word == "wheel" ? ":N" : ":FILE.json";
+  return word == "wait"    ? ":MS"
+         : word == "shot"  ? ":FILE.png"
+         : word == "click" ? ":ROW,COL"
+         : word == "wheel" ? ":N"
+                           : ":FILE.json";
 }
 
 // What an unknown token may have meant, as "; did you mean X or Y?", or nothing.
@@ -106,9 +114,11 @@ std::string hint(std::string_view tok) {
     // wait:, shot:, state:, click: or wheel: misspelt. What follows the colon is said again only when it is
     // short and plain, so that the hint can neither flood the terminal nor steer it.
     const std::string_view rest = tok.substr(colon);
-    const bool plain = rest.size() <= 32 && std::all_of(rest.begin(), rest.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    const bool plain =
+        rest.size() <= 32 && std::all_of(rest.begin(), rest.end(), [](char c) { return c > 0x20 && c < 0x7F; });
     for (const std::string_view word : {"wait", "shot", "state", "click", "wheel"})
-      if (edits(tok.substr(0, colon), word, 1) <= 1) could.push_back(std::string(word) + (plain ? std::string(rest) : placeholder(word)));
+      if (edits(tok.substr(0, colon), word, 1) <= 1)
+        could.push_back(std::string(word) + (plain ? std::string(rest) : placeholder(word)));
   } else {
     const std::string_view key = key_name(tok);
     std::string mod;
@@ -180,14 +190,16 @@ std::vector<Token> parse_script(const std::string& text, const std::string& file
       const auto comma = v.find(',');
       const auto row = whole(std::string_view(v).substr(0, comma), 0, 29);
       const auto col = comma == std::string::npos ? std::nullopt : whole(std::string_view(v).substr(comma + 1), 0, 79);
-      if (!row || !col) fail(at, "bad click token " + hostio::quoted(tok) + ": expected click:ROW,COL with ROW 0-29 and COL 0-79");
+      if (!row || !col)
+        fail(at, "bad click token " + hostio::quoted(tok) + ": expected click:ROW,COL with ROW 0-29 and COL 0-79");
       Token t{Token::Kind::click, {nullptr, pc::Mod::none}, 0, {}};
       t.row = *row;
       t.col = *col;
       out.push_back(t);
     } else if (with_prefix("wheel:")) {
       const auto n = whole(std::string_view(tok).substr(6), -100, 100);
-      if (!n || *n == 0) fail(at, "bad wheel token " + hostio::quoted(tok) + ": expected wheel:N with N from -100 to 100, not 0");
+      if (!n || *n == 0)
+        fail(at, "bad wheel token " + hostio::quoted(tok) + ": expected wheel:N with N from -100 to 100, not 0");
       Token t{Token::Kind::wheel, {nullptr, pc::Mod::none}, 0, {}};
       t.notches = *n;
       out.push_back(t);
@@ -200,7 +212,8 @@ std::vector<Token> parse_script(const std::string& text, const std::string& file
     } else if (auto key = pc::parse_key_token(tok)) {
       out.push_back({Token::Kind::key, *key, 0, {}});
     } else if (const pc::KeyDef* k = pc::find_key(key_name(tok)); k && host_key(k->name)) {
-      fail(at, hostio::quoted(tok) + " in the key script: F11, F12 and KpDot are the frontends' own keys, never the program's");
+      fail(at, hostio::quoted(tok) +
+                   " in the key script: F11, F12 and KpDot are the frontends' own keys, never the program's");
     } else {
       fail(at, "unknown token " + hostio::quoted(tok) + " in the key script" + hint(tok));
     }
@@ -270,7 +283,8 @@ class ScriptHost : public pc::Host {
         if (!frontend::write_png(t.path, frontend::displayed_frame(c.frame()), error)) throw UsageError(error);
         break;
       case Token::Kind::state:
-        if (!frontend::write_text_file(t.path, frontend::state_json(probe_.read(), c.frame()), error)) throw UsageError(error);
+        if (!frontend::write_text_file(t.path, frontend::state_json(probe_.read(), c.frame()), error))
+          throw UsageError(error);
         break;
       case Token::Kind::key:
       case Token::Kind::click:
@@ -288,7 +302,8 @@ class ScriptHost : public pc::Host {
     if (t.kind == Token::Kind::wheel) {
       key = pointer_.feed({K::wheel, 0, 0, 0, t.notches}, f, nav());
     } else {
-      const double x = t.col * pc::Frame::kCellW + pc::Frame::kCellW / 2.0, y = t.row * pc::Frame::kCellH + pc::Frame::kCellH / 2.0;
+      const double x = t.col * pc::Frame::kCellW + pc::Frame::kCellW / 2.0,
+                   y = t.row * pc::Frame::kCellH + pc::Frame::kCellH / 2.0;
       pointer_.feed({K::press, x, y, 0, 0}, f, nav());
       key = pointer_.feed({K::release, x, y, 0, 0}, f, nav());
     }
@@ -330,17 +345,20 @@ int run(const Options& options, std::FILE* out) {
   if (options.state_file) check_writable(*options.state_file);
 
   ScriptHost host(options.script, out);
-  const launcher::Outcome o =
-      launcher::run_reader(host, options.config, [&](pc::Console& c, const launcher::Outcome& o) {
+  const launcher::Outcome o = launcher::run_reader(
+      host, options.config,
+      [&](pc::Console& c, const launcher::Outcome& o) {
         if (!o.fault.empty()) return;
         if (o.ended) host.finish_script(c);
         std::fflush(out);
         if (options.state_file) {
           std::string error;
-          if (!frontend::write_text_file(*options.state_file, frontend::state_json(host.probe()->read(), c.frame()), error))
+          if (!frontend::write_text_file(*options.state_file, frontend::state_json(host.probe()->read(), c.frame()),
+                                         error))
             throw UsageError(error);
         }
-      }, host.probe());
+      },
+      host.probe());
   std::fflush(out);
   if (!o.fault.empty()) {
     std::fprintf(stderr, "zurg: the machine stopped: %s\n", o.fault.c_str());
@@ -352,7 +370,8 @@ int run(const Options& options, std::FILE* out) {
 int run_launched(const kit::Settings& s) {
   try {
     Options o;
-    o.script = parse_script(s.keys_file ? launcher::read_keys_file(*s.keys_file) : s.keys_text, s.keys_file.value_or(""));
+    o.script =
+        parse_script(s.keys_file ? launcher::read_keys_file(*s.keys_file) : s.keys_text, s.keys_file.value_or(""));
     o.state_file = s.state_file;
     o.config = s.config;
     return run(o, stdout);

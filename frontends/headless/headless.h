@@ -23,10 +23,10 @@ struct UsageError : std::runtime_error {
 struct Token {
   enum class Kind { key, wait, shot, state, click, wheel } kind;
   pc::KeyToken key{nullptr, pc::Mod::none};  // key
-  pc::Ticks ticks = 0;   // wait
-  std::string path;      // shot, state
-  int row = 0, col = 0;  // click: the cell clicked
-  int notches = 0;       // wheel: positive towards the end of the text
+  pc::Ticks ticks = 0;                       // wait
+  std::string path;                          // shot, state
+  int row = 0, col = 0;                      // click: the cell clicked
+  int notches = 0;                           // wheel: positive towards the end of the text
 };
 
 // The longest a run's waits may take in all, in machine time: plenty for any script, and a bound

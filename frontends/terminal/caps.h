@@ -14,14 +14,14 @@ struct Caps {
   std::string plain;    // all attributes off
   std::string reverse;  // reverse video
   std::string bold;
-  std::string clear;    // clear the screen, cursor home
+  std::string clear;  // clear the screen, cursor home
   // The window title (OSC 2 for a terminal emulator that says it takes xterm's title, XT), empty
   // where the entry has no way; with title_stack, the title is pushed on entering and popped
   // on leaving, as xterm's title stack does (CSI 22;2t and 23;2t).
   std::string title_start, title_end;
   bool title_stack = false;
-  int colours = 0;      // how many the palette has; 0: none
-  bool mouse = false;   // the entry names a mouse report (kmous): the terminal offers the mouse
+  int colours = 0;     // how many the palette has; 0: none
+  bool mouse = false;  // the entry names a mouse report (kmous): the terminal offers the mouse
   // The palette's colours 0-255 (as many as it has) as foreground and background.
   std::array<std::string, 256> fg, bg;
 };

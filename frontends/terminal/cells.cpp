@@ -13,7 +13,6 @@ using pc::u8;
 
 namespace {
 
-
 // The same 256 in ASCII, one character each.
 constexpr char kCp437Ascii[] =
     " oo****ooooodd**><|!PS_|^v><L-^v"
@@ -88,7 +87,8 @@ struct Blend {
 };
 
 u32 mean(const u32* sum, int n) {
-  return ((sum[0] / static_cast<u32>(n)) << 16) | ((sum[1] / static_cast<u32>(n)) << 8) | (sum[2] / static_cast<u32>(n));
+  return ((sum[0] / static_cast<u32>(n)) << 16) | ((sum[1] / static_cast<u32>(n)) << 8) |
+         (sum[2] / static_cast<u32>(n));
 }
 
 Blend blend_quadrants(const u8* px, int stride, const std::array<u32, 16>& palette) {

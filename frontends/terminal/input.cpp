@@ -152,9 +152,9 @@ void InputParser::csi(std::string_view params, std::string_view inter, char f) {
     case 'Z': return key("Tab", Mod::shift);
     case '~': {
       static constexpr std::pair<int, std::string_view> kTilde[] = {
-          {1, "Home"}, {2, "Ins"},  {3, "Del"},  {4, "End"},  {5, "PgUp"}, {6, "PgDn"}, {7, "Home"},
-          {8, "End"},  {11, "F1"},  {12, "F2"},  {13, "F3"},  {14, "F4"},  {15, "F5"},  {17, "F6"},
-          {18, "F7"},  {19, "F8"},  {20, "F9"},  {21, "F10"}, {23, "F11"}, {24, "F12"}};
+          {1, "Home"}, {2, "Ins"}, {3, "Del"}, {4, "End"},  {5, "PgUp"}, {6, "PgDn"}, {7, "Home"},
+          {8, "End"},  {11, "F1"}, {12, "F2"}, {13, "F3"},  {14, "F4"},  {15, "F5"},  {17, "F6"},
+          {18, "F7"},  {19, "F8"}, {20, "F9"}, {21, "F10"}, {23, "F11"}, {24, "F12"}};
       for (const auto& [num, name] : kTilde)
         if (num == first) return key(name, mod);
       return;
@@ -261,7 +261,8 @@ void InputParser::parse(bool flush) {
         i = start;  // the rest of the character is still to come
         break;
       }
-      if (i - start == want && want > 1) out_.push_back({InputEvent::Kind::text, {nullptr, Mod::none}, buf_.substr(start, i - start)});
+      if (i - start == want && want > 1)
+        out_.push_back({InputEvent::Kind::text, {nullptr, Mod::none}, buf_.substr(start, i - start)});
       continue;
     }
     byte_key(b, false);

@@ -206,8 +206,8 @@ class TerminalHost : public kit::RealtimeHost {
   static constexpr int kGridCells = kCols * (kRows + 1);
   int first_row_ = 0, shown_ = kRows;
   bool below_ = false;
-  bool noted_short_ = false;  // the note that rows are left out was shown
-  std::vector<Cell> sent_;    // what the terminal shows, quantised colours
+  bool noted_short_ = false;                                // the note that rows are left out was shown
+  std::vector<Cell> sent_;                                  // what the terminal shows, quantised colours
   std::vector<Cell> base_ = std::vector<Cell>(kGridCells);  // the machine's picture, quantised
   std::vector<Cell> ov_ = std::vector<Cell>(kGridCells);    // the overlay's cells
   std::vector<pc::u8> has_ov_ = std::vector<pc::u8>(kGridCells, 0);
@@ -302,9 +302,9 @@ void TerminalHost::handle_events(pc::Console& c) {
       guide_.overlay().hide(notice::kHelp);
       continue;
     }
-    const bool help = (e.kind == InputEvent::Kind::text && e.text == "?") ||
-                      (e.kind == InputEvent::Kind::key && e.key.key && e.key.key->name == "F1" &&
-                       e.key.mod == pc::Mod::shift);
+    const bool help =
+        (e.kind == InputEvent::Kind::text && e.text == "?") ||
+        (e.kind == InputEvent::Kind::key && e.key.key && e.key.key->name == "F1" && e.key.mod == pc::Mod::shift);
     if (help && !small() && !guide_.prompt_open()) {
       guide_.overlay().show(notice::help_box(kHelp));
       continue;
@@ -425,8 +425,8 @@ void TerminalHost::frame(const pc::Frame& f) {
     std::fprintf(stderr, "zurg: %s to its page %.1f ms\n", a->what, a->ms);
   const Ticks now = HostClock::now();
   look_at_note(f);
-  if (f.layout == pc::VgaLayout::planar640 && f.any_changed && !f.pixels_changed && !f.mode_changed &&
-      !redraw_all_ && now - last_drawn_ < kColourGap && guide_.overlay().version() == ov_version_) {
+  if (f.layout == pc::VgaLayout::planar640 && f.any_changed && !f.pixels_changed && !f.mode_changed && !redraw_all_ &&
+      now - last_drawn_ < kColourGap && guide_.overlay().version() == ov_version_) {
     for (int i = 0; i < kCols * f.rows() && i < kCols * kRows; ++i) pending_[static_cast<size_t>(i)] |= f.changed[i];
     any_pending_ = true;
     return;
@@ -485,10 +485,8 @@ void TerminalHost::draw_graphics(const pc::Frame& f) {
       if (still_ && r == screen_.scroller_row && c >= screen_.scroller_column &&
           c < screen_.scroller_column + screen_.scroller_length)
         row[c] = quantised(depth_, Cell{" ", palette[0], palette[0]});
-      else if (logo_as_name_ && in_logo(r, c))
-        row[c] = quantised(depth_, logo_name_cell(f, palette, r, c));
-      else
-        row[c] = quantised(depth_, classify_cell(f.cell_pixels(r, c), f.width, palette, t, glyphs_, blend_));
+      else if (logo_as_name_ && in_logo(r, c)) row[c] = quantised(depth_, logo_name_cell(f, palette, r, c));
+      else row[c] = quantised(depth_, classify_cell(f.cell_pixels(r, c), f.width, palette, t, glyphs_, blend_));
       const bool letter = (t.ch >= 0 && t.ch < 0x80 && std::isalnum(t.ch)) || (t.ch >= 0x80 && t.ch <= 0xA5);
       if (mono && letter && t.fg == kHighlightColour) {
         if (first < 0) first = c;
@@ -511,7 +509,8 @@ Cell TerminalHost::logo_name_cell(const pc::Frame& f, const std::array<pc::u32, 
   // The logo's colour: the commonest of its pixels that are not the background.
   int count[16] = {};
   for (int y = screen_.logo_y; y < screen_.logo_y + screen_.logo_height; y += 2)
-    for (int x = screen_.logo_x; x < screen_.logo_x + screen_.logo_width; x += 2) ++count[f.indices[y * f.width + x] & 15];
+    for (int x = screen_.logo_x; x < screen_.logo_x + screen_.logo_width; x += 2)
+      ++count[f.indices[y * f.width + x] & 15];
   int ink = -1;
   for (int i = 1; i < 16; ++i)
     if (count[i] > 0 && (ink < 0 || count[i] > count[ink])) ink = i;
@@ -704,7 +703,8 @@ int run(const kit::Settings& s) {
   launcher::Guide guide(launcher::guide_options(s, stderr));
   const char* t = std::getenv("TERM");
   if (!t || !*t || std::string_view(t) == "dumb") {
-    std::fputs("zurg: this terminal (TERM is unset or dumb) cannot place the cursor; use --window or --headless\n", stderr);
+    std::fputs("zurg: this terminal (TERM is unset or dumb) cannot place the cursor; use --window or --headless\n",
+               stderr);
     return 1;
   }
   if (::tcgetattr(0, &g_saved) != 0) {
@@ -737,7 +737,7 @@ int run(const kit::Settings& s) {
   // the characters its fonts have.
   std::setlocale(LC_CTYPE, "");
   const Glyphs glyphs = std::string_view(nl_langinfo(CODESET)) != "UTF-8" ? Glyphs::ascii
-                        : std::string_view(t).substr(0, 5) == "linux"    ? Glyphs::console
+                        : std::string_view(t).substr(0, 5) == "linux"     ? Glyphs::console
                                                                           : Glyphs::unicode;
 
   if (std::string error; !kit::RealtimeHost::catch_signals({SIGTSTP, SIGCONT, SIGWINCH}, leave_terminal, error)) {

@@ -149,7 +149,8 @@ TEST(WindowIcon, ALetterFillingARoundedSquareAtEverySize) {
   ASSERT_EQ(indices.size(), 640u * 480u);
   const auto dist = [](pc::u32 a, pc::u32 b) {
     int d = 0;
-    for (int s = 0; s < 24; s += 8) d += std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF));
+    for (int s = 0; s < 24; s += 8)
+      d += std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF));
     return d;
   };
   for (int size : {16, 24, 32, 48, 256}) {
@@ -293,10 +294,12 @@ TEST(TerminalKeys, TextTypedAndSgrMouseReports) {
   for (const auto& e : p.take())
     if (e.kind == K::mouse) got.push_back({e.button, e.col, e.row, e.release, e.motion});
   const Mouse want[] = {{0, 10, 5, false, false}, {0, 12, 5, true, false}, {64, 3, 4, false, false},
-                        {65, 3, 4, false, false}, {0, 11, 6, false, true},  {0, 1, 30, false, false}};
+                        {65, 3, 4, false, false}, {0, 11, 6, false, true}, {0, 1, 30, false, false}};
   ASSERT_EQ(got.size(), std::size(want)) << "a report without its row or at column 0 is dropped";
   // The X10 form: a press at column 10, row 5, then its release (button 3).
-  p.feed(std::string("\x1b[M") + char(32) + char(32 + 10) + char(32 + 5) + "\x1b[M" + char(32 + 3) + char(42) + char(37), 0);
+  p.feed(
+      std::string("\x1b[M") + char(32) + char(32 + 10) + char(32 + 5) + "\x1b[M" + char(32 + 3) + char(42) + char(37),
+      0);
   for (const auto& e : p.take())
     if (e.kind == K::mouse) got.push_back({e.button, e.col, e.row, e.release, e.motion});
   ASSERT_EQ(got.size(), std::size(want) + 2);
@@ -367,8 +370,7 @@ struct CellFixture {
   void draw_glyph(int ch, pc::u8 fg, pc::u8 bg) {
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 8; ++x)
-        px[static_cast<size_t>(y * 8 + x)] =
-            (glyphs.font()[static_cast<size_t>(ch * 16 + y)] & (0x80 >> x)) ? fg : bg;
+        px[static_cast<size_t>(y * 8 + x)] = (glyphs.font()[static_cast<size_t>(ch * 16 + y)] & (0x80 >> x)) ? fg : bg;
   }
   // The character the services floor matches, and the terminal's cell from it.
   term::Cell cell() const { return term::classify_cell(px.data(), 8, pal, platform::match_cell(px.data(), 8, glyphs)); }
@@ -416,17 +418,18 @@ TEST(TerminalCells, InAsciiShowsNearestSignsAndBlockShapes) {
     EXPECT_TRUE(a[0] >= 0x20 && a[0] < 0x7F) << ch;
   }
   EXPECT_EQ(term::cp437_ascii('A'), "A");
-  EXPECT_EQ(term::cp437_ascii(0x82), "e");   // e acute
-  EXPECT_EQ(term::cp437_ascii(0xB3), "|");   // box, vertical
-  EXPECT_EQ(term::cp437_ascii(0xC9), "+");   // box, corner
-  EXPECT_EQ(term::cp437_ascii(0xCD), "=");   // box, double horizontal
-  EXPECT_EQ(term::cp437_ascii(0xE1), "B");   // sharp s
+  EXPECT_EQ(term::cp437_ascii(0x82), "e");  // e acute
+  EXPECT_EQ(term::cp437_ascii(0xB3), "|");  // box, vertical
+  EXPECT_EQ(term::cp437_ascii(0xC9), "+");  // box, corner
+  EXPECT_EQ(term::cp437_ascii(0xCD), "=");  // box, double horizontal
+  EXPECT_EQ(term::cp437_ascii(0xE1), "B");  // sharp s
   EXPECT_EQ(term::cp437_ascii(0xFF), " ");
 
   CellFixture f;
   f.draw_glyph(0xC9, 3, 1);
-  EXPECT_EQ(term::classify_cell(f.px.data(), 8, f.pal, platform::match_cell(f.px.data(), 8, f.glyphs), term::Glyphs::ascii),
-            (term::Cell{"+", f.pal[3], f.pal[1]}));
+  EXPECT_EQ(
+      term::classify_cell(f.px.data(), 8, f.pal, platform::match_cell(f.px.data(), 8, f.glyphs), term::Glyphs::ascii),
+      (term::Cell{"+", f.pal[3], f.pal[1]}));
   // No glyph: the shape of the quadrants, the set ones in the foreground, never turned inside out.
   const auto blocks = [&](int mask) {
     f.px.fill(0);
@@ -479,10 +482,10 @@ TEST(TerminalColours, DepthFromNoColorColortermAndTerminfo) {
     int colours;
     D want;
   };
-  for (const Case& c : {Case{nullptr, "truecolor", 256, D::direct}, Case{nullptr, "24bit", 8, D::direct},
-                        Case{nullptr, nullptr, 256, D::palette256}, Case{"", "", 16, D::ansi16},
-                        Case{nullptr, "", 8, D::ansi8}, Case{nullptr, nullptr, 0, D::none},
-                        Case{"1", "truecolor", 256, D::none}})
+  for (const Case& c :
+       {Case{nullptr, "truecolor", 256, D::direct}, Case{nullptr, "24bit", 8, D::direct},
+        Case{nullptr, nullptr, 256, D::palette256}, Case{"", "", 16, D::ansi16}, Case{nullptr, "", 8, D::ansi8},
+        Case{nullptr, nullptr, 0, D::none}, Case{"1", "truecolor", 256, D::none}})
     EXPECT_EQ(term::colour_depth(c.no_color, c.colorterm, c.colours), c.want)
         << (c.no_color ? c.no_color : "-") << " " << (c.colorterm ? c.colorterm : "-") << " " << c.colours;
 

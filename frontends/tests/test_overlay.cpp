@@ -101,7 +101,8 @@ TEST(Notices, TheToastInTheCornerForItsTimeAndTheFolderNamed) {
   // Too long for a line of the screen: at its spaces, in lines that fit.
   t.say("saved zurg02_3.txt in /home/ada/a/folder/with/a/long/name/that/goes/on/and/on/Documents", 3000);
   EXPECT_EQ(o.find(notice::kToast)->lines,
-            (std::vector<std::string>{"saved zurg02_3.txt in", "/home/ada/a/folder/with/a/long/name/that/goes/on/and/on/Documents"}));
+            (std::vector<std::string>{"saved zurg02_3.txt in",
+                                      "/home/ada/a/folder/with/a/long/name/that/goes/on/and/on/Documents"}));
 
   struct Case {
     const char *folder, *home, *shown;

@@ -19,9 +19,9 @@ TEST(PictureFit, FillsAt4To3AtAnyFractionOrWholeMultiplesOnly) {
       {640, 480, 0, {0, 0, 640, 480}},
       {1366, 768, 0, {171, 0, 1024, 768}},  // full screen on a laptop: the height filled
       {1920, 1080, 0, {240, 0, 1440, 1080}},
-      {1280, 1024, 0, {0, 32, 1280, 960}},  // the width filled
-      {1001, 700, 0, {34, 0, 932, 699}},    // odd sizes: 4:3 exact, centred
-      {400, 400, 0, {0, 50, 400, 300}},     // smaller than the picture
+      {1280, 1024, 0, {0, 32, 1280, 960}},    // the width filled
+      {1001, 700, 0, {34, 0, 932, 699}},      // odd sizes: 4:3 exact, centred
+      {400, 400, 0, {0, 50, 400, 300}},       // smaller than the picture
       {1920, 1080, 1, {640, 300, 640, 480}},  // whole multiples up to --scale
       {1920, 1080, 3, {320, 60, 1280, 960}},  // 3x does not fit: 2x
       {600, 300, 2, {100, 0, 400, 300}},      // not even 1x: as large as fits
@@ -36,7 +36,8 @@ TEST(PictureFit, FillsAt4To3AtAnyFractionOrWholeMultiplesOnly) {
 // Each picture pixel's share of the host pixels: equal to the scale within one host pixel, so no
 // row of a glyph is lost or shown twice as thick as its neighbours.
 TEST(SharpScale, EveryPicturePixelGetsItsShareAndOnlyEdgesBlend) {
-  for (const auto& [src, dest] : {std::pair{480, 768}, {480, 1080}, {400, 768}, {640, 1024}, {640, 1440}, {480, 960}, {480, 481}}) {
+  for (const auto& [src, dest] :
+       {std::pair{480, 768}, {480, 1080}, {400, 768}, {640, 1024}, {640, 1440}, {480, 960}, {480, 481}}) {
     const auto taps = picture::taps(src, dest);
     std::vector<int> share(static_cast<size_t>(src), 0);
     int blended = 0;
@@ -53,7 +54,8 @@ TEST(SharpScale, EveryPicturePixelGetsItsShareAndOnlyEdgesBlend) {
     }
     const double scale = static_cast<double>(dest) / src;
     for (int s = 0; s < src; ++s)
-      EXPECT_NEAR(share[static_cast<size_t>(s)] / double(picture::kWhole), scale, 1.0) << src << "->" << dest << " pixel " << s;
+      EXPECT_NEAR(share[static_cast<size_t>(s)] / double(picture::kWhole), scale, 1.0)
+          << src << "->" << dest << " pixel " << s;
     EXPECT_LE(blended, src) << "at most one host pixel at each edge mixes two";
     if (dest % src == 0) {
       EXPECT_EQ(blended, 0) << "a whole multiple is nearest neighbour";
@@ -94,10 +96,12 @@ TEST(CrtFilter, TheGapsDarkenEachRowAlikeAtAnyScale) {
     std::vector<double> light(480, 0);
     for (size_t d = 0; d < level.size(); ++d) {
       light[static_cast<size_t>(taps[d].src)] += level[d] * (picture::kWhole - taps[d].next) / double(picture::kWhole);
-      if (taps[d].next) light[static_cast<size_t>(taps[d].src) + 1] += level[d] * taps[d].next / double(picture::kWhole);
+      if (taps[d].next)
+        light[static_cast<size_t>(taps[d].src) + 1] += level[d] * taps[d].next / double(picture::kWhole);
     }
     const double want = dest / 480.0 * (0.6 + 0.4 * 0.55);
-    for (int s = 0; s < 480; ++s) EXPECT_NEAR(light[static_cast<size_t>(s)] / picture::kWhole, want, 0.2) << dest << " row " << s;
+    for (int s = 0; s < 480; ++s)
+      EXPECT_NEAR(light[static_cast<size_t>(s)] / picture::kWhole, want, 0.2) << dest << " row " << s;
   }
 }
 

@@ -130,7 +130,8 @@ bool WindowHost::window_manager_there() {
     unsigned long n = 0, rest = 0;
     unsigned char* data = nullptr;
     const Atom check = intern(d, "_NET_SUPPORTING_WM_CHECK", False);
-    there = get(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format, &n, &rest, &data) == Success &&
+    there = get(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format, &n, &rest, &data) ==
+                Success &&
             n > 0;
     if (data) free_x(data);
   }
@@ -254,7 +255,7 @@ void WindowHost::handle(pc::Console& c, const SDL_Event& e) {
       int w = 0, h = 0;
       sdl().SDL_GetWindowSize(win_, &w, &h);
       kit::PointerEvent p;
-      p.kind = e.type == SDL_FINGERDOWN   ? kit::PointerEvent::Kind::press
+      p.kind = e.type == SDL_FINGERDOWN ? kit::PointerEvent::Kind::press
                : e.type == SDL_FINGERUP ? kit::PointerEvent::Kind::release
                                         : kit::PointerEvent::Kind::move;
       if (e.type == SDL_FINGERUP) finger_down_ = false;
@@ -365,7 +366,8 @@ unsigned WindowHost::wait(Ticks until) {
   // Whole milliseconds, rounded up: waking a little late is harmless, early would spin.
   const Ticks now = HostClock::now();
   const Ticks ticks_per_ms = pc::kPitHz / 1000;
-  const int ms = until > now ? static_cast<int>(std::min<Ticks>((until - now + ticks_per_ms - 1) / ticks_per_ms, 1000)) : 0;
+  const int ms =
+      until > now ? static_cast<int>(std::min<Ticks>((until - now + ticks_per_ms - 1) / ticks_per_ms, 1000)) : 0;
   have_event_ = sdl().SDL_WaitEventTimeout(&event_, std::max(ms, 1)) != 0;
   return 0;
 }

@@ -3,14 +3,14 @@
 // typematic repeat), frames shown at each retrace with only what changed sent. What the window
 // does by itself (a save seen in the current directory, a screenshot, the bell muted, text
 // copied) it says for a few seconds in a toast over the picture's corner (full screen too) and in
-// its title; ? or Shift+F1 shows its own keys over the picture until the next key. The mouse and touch screen, links, search and the place kept go through the launcher's guide
-// (frontends/app/guide.h), whose overlay the toast and the help share; it is composed over each
-// frame before the frame is shown.
+// its title; ? or Shift+F1 shows its own keys over the picture until the next key. The mouse and touch screen, links,
+// search and the place kept go through the launcher's guide (frontends/app/guide.h), whose overlay the toast and the
+// help share; it is composed over each frame before the frame is shown.
 #pragma once
 
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "frontends/app/guide.h"
 #include "frontends/common/frontend.h"
@@ -32,8 +32,8 @@ using pc::u8;
 class WindowHost : public kit::RealtimeHost {
  public:
   // `windowed_w` x `windowed_h`: the window's size when not full screen.
-  WindowHost(const kit::Settings& s, launcher::Guide& guide, SDL_Window* w, std::unique_ptr<Presenter> p, int windowed_w,
-             int windowed_h);
+  WindowHost(const kit::Settings& s, launcher::Guide& guide, SDL_Window* w, std::unique_ptr<Presenter> p,
+             int windowed_w, int windowed_h);
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;

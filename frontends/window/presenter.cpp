@@ -99,13 +99,16 @@ class SurfacePresenter : public Presenter {
     }
     auto* base = reinterpret_cast<u32*>(static_cast<u8*>(surf_->pixels) + view_.y * surf_->pitch) + view_.x;
     const size_t stride = static_cast<size_t>(surf_->pitch) / 4;
-    const picture::SharpScaler::Rect d = scaler_.draw(t.indices, rgb_, c0 * 8, c1 * 8, r * 16, (r + 1) * 16, base, stride);
+    const picture::SharpScaler::Rect d =
+        scaler_.draw(t.indices, rgb_, c0 * 8, c1 * 8, r * 16, (r + 1) * 16, base, stride);
     if (d.w <= 0 || d.h <= 0) return;
     if (!native_) {
       // Another order of the colours in the surface's pixels: each pixel mapped.
       for (int y = d.y; y < d.y + d.h; ++y)
-        for (u32* p = base + static_cast<size_t>(y) * stride + d.x; p < base + static_cast<size_t>(y) * stride + d.x + d.w; ++p)
-          *p = sdl().SDL_MapRGB(surf_->format, static_cast<Uint8>(*p >> 16), static_cast<Uint8>(*p >> 8), static_cast<Uint8>(*p));
+        for (u32* p = base + static_cast<size_t>(y) * stride + d.x;
+             p < base + static_cast<size_t>(y) * stride + d.x + d.w; ++p)
+          *p = sdl().SDL_MapRGB(surf_->format, static_cast<Uint8>(*p >> 16), static_cast<Uint8>(*p >> 8),
+                                static_cast<Uint8>(*p));
     }
     rects_.push_back({view_.x + d.x, view_.y + d.y, d.w, d.h});
   }
@@ -132,7 +135,8 @@ class SurfacePresenter : public Presenter {
             ++n;
           }
         }
-        dst[dx] = sdl().SDL_MapRGB(surf_->format, static_cast<Uint8>(r / n), static_cast<Uint8>(g / n), static_cast<Uint8>(b / n));
+        dst[dx] = sdl().SDL_MapRGB(surf_->format, static_cast<Uint8>(r / n), static_cast<Uint8>(g / n),
+                                   static_cast<Uint8>(b / n));
       }
     }
     rects_.push_back({view_.x + x0, view_.y + y0, x1 - x0, y1 - y0});

@@ -18,9 +18,9 @@ const SdlApi* load_sdl(std::string& error) {
     if (!lib) {
       failure = ::dlerror();
     } else {
-#define ZURG_SDL_FIND(f)                                                          \
-  if (failure.empty()) {                                                          \
-    api.f = reinterpret_cast<decltype(api.f)>(::dlsym(lib, #f));                  \
+#define ZURG_SDL_FIND(f) \
+  if (failure.empty()) { \
+    api.f = reinterpret_cast<decltype(api.f)>(::dlsym(lib, #f)); \
     if (!api.f) failure = std::string("libSDL2 has no ") + #f + " (too old a version)"; \
   }
       ZURG_SDL_FUNCTIONS(ZURG_SDL_FIND)

@@ -70,7 +70,7 @@ namespace window {
   X(SDL_WasInit) \
   X(SDL_SetRenderTarget) \
   X(SDL_RenderTargetSupported) \
-  X(SDL_SetTextureBlendMode) \
+  X(SDL_SetTextureBlendMode)
 
 struct SdlApi {
 #define ZURG_SDL_POINTER(f) decltype(&::f) f = nullptr;

@@ -69,7 +69,8 @@ int run(const kit::Settings& s) {
   const std::string driver = sdl().SDL_GetCurrentVideoDriver() ? sdl().SDL_GetCurrentVideoDriver() : "";
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && driver == asked)) {
-    std::fputs("zurg: cannot open a window: no display server answered (is DISPLAY or WAYLAND_DISPLAY right?)\n", stderr);
+    std::fputs("zurg: cannot open a window: no display server answered (is DISPLAY or WAYLAND_DISPLAY right?)\n",
+               stderr);
     return 1;
   }
   // SIGINT, SIGTERM and SIGHUP switch the machine off at its next wait (realtime.h). There is
@@ -84,9 +85,11 @@ int run(const kit::Settings& s) {
   if (sdl().SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
     sdl().SDL_GetDisplayBounds(0, &usable);
   const View size = initial_size(usable.w, usable.h, s.scale);
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  const Uint32 flags =
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   auto make_window = [&] {
-    return sdl().SDL_CreateWindow("ZuRG issue 2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+    return sdl().SDL_CreateWindow("ZuRG issue 2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                                  flags);
   };
   SDL_Window* win = make_window();
   if (!win) {
