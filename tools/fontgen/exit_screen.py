@@ -63,7 +63,7 @@ def rule(row, title):
 
 
 TEXTS = [
-    (1, 48, "ZuRG issue 2", YELLOW),
+    (1, 48, "ZuRG issue 2", YELLOW), (1, 63, "August 1993", WHITE),
     (2, 48, "the disk magazine of Kiln", CYAN),
     (4, 48, "Thanks for reading. Now go and", GREY),
     (5, 48, "code something of your own.", GREY),
