@@ -246,6 +246,7 @@ class PageHost : public pc::Host {
         if (const auto k = guide_->pointer(e, *last_frame_)) c.type(*k);
       } else if (kind == 3) {
         guide_->go(launcher::parse_target(text));
+        retell_ = true;  // the page hears the place once there, even where the reader was already
       }
     }
     tell_prompt();
@@ -256,6 +257,7 @@ class PageHost : public pc::Host {
   // keeps.
   void tell_place() {
     const launcher::Place& p = guide_->navigator().seen();
+    if (retell_ && !guide_->navigator().busy()) told_ = retell_ = false;
     if (told_ && p == place_) return;
     place_ = p;
     told_ = true;
@@ -339,6 +341,7 @@ class PageHost : public pc::Host {
   std::vector<pc::KeyToken> guide_keys_;  // asked for at the last frame
   launcher::Place place_;                 // as the page last heard it
   bool told_ = false;
+  bool retell_ = false;  // a place was asked for: tell it once the reader is there
   std::string prompt_line_;
   bool prompt_open_ = false;
 
