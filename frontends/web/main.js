@@ -578,6 +578,11 @@
         requestAnimationFrame(finish);
       });
     },
+    // For `ms`, while nothing is shown yet; in a hidden tab, until a refresh, as above.
+    sleep(ms) {
+      if (document.hidden) return page.nextFrame();
+      return new Promise((resolve) => setTimeout(resolve, ms));
+    },
     restartWanted() {
       return new Promise((resolve) => {
         restart = resolve;

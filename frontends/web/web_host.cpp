@@ -1,8 +1,9 @@
 // The page's host: the same program on the same virtual PC, in a browser tab. The machine runs on
 // the page's one thread; every wait of the machine comes here, and a wait that has to let time
 // pass hands the thread back to the browser (ASYNCIFY) until the display's next refresh or a key,
-// whichever is first. So the machine follows the browser's clock, frames reach the canvas at the
-// display's rate, and a hidden tab, which gets no refreshes, runs nothing at all.
+// whichever is first (before the first screen that waits for a key, the first one shown, until
+// the machine's own deadline). So the machine follows the browser's clock, frames reach the
+// canvas at the display's rate, and a hidden tab, which gets no refreshes, runs nothing at all.
 //
 // The page script (main.js) passes in `Module.page`, whose methods these calls use: present a
 // frame, show the screen's text, ring the bell, take what the person did, offer a download, say
@@ -92,9 +93,10 @@ EM_JS(int, js_folder_has_entries, (const char* path), {
 EM_JS(void, js_started, (), { Module["page"].started(); });
 EM_JS(void, js_ended, (int exit_code, const char* fault),
       { Module["page"].ended(exit_code, fault ? UTF8ToString(fault) : ""); });
-// The two waits: until the next display refresh or a key, and until the reader asks to start the
-// program again.
+// The waits: until the next display refresh or a key; for `ms` (before the first screen, which
+// no refresh shows yet); and until the reader asks to start the program again.
 EM_ASYNC_JS(void, js_next_frame, (), { await Module["page"].nextFrame(); });
+EM_ASYNC_JS(void, js_sleep_ms, (double ms), { await Module["page"].sleep(ms); });
 EM_ASYNC_JS(void, js_restart_wanted, (), { await Module["page"].restartWanted(); });
 
 class PageHost : public pc::Host {
@@ -109,6 +111,13 @@ class PageHost : public pc::Host {
 
   void sleep_until(pc::Console& c, pc::Ticks deadline) override {
     if (hand_in(c) || clock_now() >= deadline) return;
+    if (!key_waited_) {
+      // Until the first screen waits for a key nothing is shown (what was drawn goes to the
+      // canvas with that screen), so the machine sleeps to its own deadline, a millisecond or
+      // two away, not to the display's next refresh.
+      js_sleep_ms(static_cast<double>(deadline - clock_now()) * (1000.0 / static_cast<double>(pc::kPitHz)));
+      return;
+    }
     show_frame();
     offer_saved_files();
     js_next_frame();
@@ -136,6 +145,8 @@ class PageHost : public pc::Host {
     const pc::Frame& f = c.frame();
     last_frame_ = &f;
     capture(guide_ ? composer_.compose(f, guide_->overlay()) : f);
+    // The picture first, then its text, which takes longer to read off the screen.
+    show_frame();
     show_text(f);
     key_waited_ = true;
     pc::Host::key_wait(c);
