@@ -487,6 +487,21 @@
     go();
   }
 
+  // A wait of the machine: until `start` calls back or a key comes, whichever is first.
+  function waitFor(start) {
+    return new Promise((resolve) => {
+      let done = false;
+      const finish = () => {
+        if (done) return;
+        done = true;
+        wake = null;
+        resolve();
+      };
+      wake = finish;
+      start(finish);
+    });
+  }
+
   let line = '';
   let frameShown = false;
   let promptStatus = '';
@@ -565,24 +580,9 @@
       focusShown();
     },
     // Until the display's next refresh (none come while the tab is hidden) or a key.
-    nextFrame() {
-      return new Promise((resolve) => {
-        let done = false;
-        const finish = () => {
-          if (done) return;
-          done = true;
-          wake = null;
-          resolve();
-        };
-        wake = finish;
-        requestAnimationFrame(finish);
-      });
-    },
-    // For `ms`, while nothing is shown yet; in a hidden tab, until a refresh, as above.
-    sleep(ms) {
-      if (document.hidden) return page.nextFrame();
-      return new Promise((resolve) => setTimeout(resolve, ms));
-    },
+    nextFrame: () => waitFor(requestAnimationFrame),
+    // For `ms` or until a key; in a hidden tab, until a refresh, as above.
+    sleep: (ms) => waitFor(document.hidden ? requestAnimationFrame : (f) => setTimeout(f, ms)),
     restartWanted() {
       return new Promise((resolve) => {
         restart = resolve;

@@ -1,9 +1,10 @@
 // The page's host: the same program on the same virtual PC, in a browser tab. The machine runs on
 // the page's one thread; every wait of the machine comes here, and a wait that has to let time
 // pass hands the thread back to the browser (ASYNCIFY) until the display's next refresh or a key,
-// whichever is first (before the first screen that waits for a key, the first one shown, until
-// the machine's own deadline). So the machine follows the browser's clock, frames reach the
-// canvas at the display's rate, and a hidden tab, which gets no refreshes, runs nothing at all.
+// whichever is first (until the machine's own deadline before the first screen that waits for a
+// key, the first one shown, and while the guide's keys go in). So the machine follows the
+// browser's clock, frames reach the canvas at the display's rate, and a hidden tab, which gets no
+// refreshes, runs nothing at all.
 //
 // The page script (main.js) passes in `Module.page`, whose methods these calls use: present a
 // frame, show the screen's text, ring the bell, take what the person did, offer a download, say
@@ -93,8 +94,8 @@ EM_JS(int, js_folder_has_entries, (const char* path), {
 EM_JS(void, js_started, (), { Module["page"].started(); });
 EM_JS(void, js_ended, (int exit_code, const char* fault),
       { Module["page"].ended(exit_code, fault ? UTF8ToString(fault) : ""); });
-// The waits: until the next display refresh or a key; for `ms` (before the first screen, which
-// no refresh shows yet); and until the reader asks to start the program again.
+// The waits: until the next display refresh or a key; for `ms` or a key (before the first
+// screen, and while the guide's keys go in); and until the reader asks to start the program again.
 EM_ASYNC_JS(void, js_next_frame, (), { await Module["page"].nextFrame(); });
 EM_ASYNC_JS(void, js_sleep_ms, (double ms), { await Module["page"].sleep(ms); });
 EM_ASYNC_JS(void, js_restart_wanted, (), { await Module["page"].restartWanted(); });
@@ -115,12 +116,17 @@ class PageHost : public pc::Host {
       // Until the first screen waits for a key nothing is shown (what was drawn goes to the
       // canvas with that screen), so the machine sleeps to its own deadline, a millisecond or
       // two away, not to the display's next refresh.
-      js_sleep_ms(static_cast<double>(deadline - clock_now()) * (1000.0 / static_cast<double>(pc::kPitHz)));
+      sleep_to(deadline);
       return;
     }
     show_frame();
     offer_saved_files();
-    js_next_frame();
+    // While the guide's keys are on their way the program takes one a retrace, and a wait for
+    // the display's next refresh, which keeps no step with the machine's retraces, would hold
+    // each of them back by up to a refresh: the machine sleeps to its own deadline then, and the
+    // canvas gets what it drew at each wake.
+    if (guide_ && guide_->navigator().busy()) sleep_to(deadline);
+    else js_next_frame();
     // The guide lays out all ten articles when it is made, which takes a while: not before the
     // first screen that waits for a key has been shown.
     if (!guide_ && key_waited_) guide_.emplace(launcher::GuideOptions{open_, nullptr});
@@ -191,6 +197,13 @@ class PageHost : public pc::Host {
   }
 
  private:
+  // Sleeps until the host's clock reads `deadline` (or a key comes); no time at all once it is past.
+  void sleep_to(pc::Ticks deadline) {
+    const pc::Ticks now = clock_now();
+    js_sleep_ms(deadline > now ? static_cast<double>(deadline - now) * (1000.0 / static_cast<double>(pc::kPitHz))
+                               : 0.0);
+  }
+
   static bool read_whole(const std::string& path, std::vector<pc::u8>& out) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return false;
