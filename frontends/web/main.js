@@ -66,6 +66,7 @@
 
   // ---- Layout: the picture, the key bar and the text layer in the room below the page's bar ----
   const coarse = window.matchMedia('(pointer: coarse)');
+  const RING = 2;  // CSS px: the focus ring's width (#stage.focused in index.html)
   let keysWanted = false;
   let layerShown = false;
   const place = (el, x, y, w, h) => Object.assign(el.style, { left: `${x}px`, top: `${y}px`, width: `${w}px`, height: `${h}px` });
@@ -85,7 +86,9 @@
     // Beside the picture the bar's eight keys go in as many columns as its height needs.
     const columns = Math.min(4, Math.ceil(8 / Math.max(1, Math.floor((height - layerH + 1) / 45))));
     const keysW = keysShown && !portrait ? 64 * columns : 0, keysH = keysShown && portrait ? 52 : 0;
-    const roomW = width - keysW - layerW, roomH = height - keysH - layerH;
+    // The focus ring goes round the picture, outside it: room for it between the picture and
+    // the key bar, and the layer, which can spare it, one ring further off.
+    const roomW = width - keysW - layerW - (keysW ? RING : 0), roomH = height - keysH - layerH - (keysH ? RING : 0);
     // Whole device pixels, the frame's proportion kept.
     const fw = source.width, fh = source.height;
     let devW = Math.floor(Math.min(roomW, (roomH * fw) / fh) * ratio);
@@ -103,13 +106,13 @@
     place(stage, x, y, cssW, cssH);
     if (keysShown) {
       keyBar.classList.toggle('beside', !portrait);
-      if (portrait) place(keyBar, 0, cssH, width, keysH);
-      else place(keyBar, x + cssW, 0, keysW, Math.min(roomH, Math.ceil(8 / columns) * 45));
+      if (portrait) place(keyBar, 0, y + cssH + RING, width, keysH);
+      else place(keyBar, x + cssW + RING, 0, keysW, Math.min(roomH, Math.ceil(8 / columns) * 45));
     }
     if (!layerShown) layer.style.cssText = '';
-    else if (layerBeside) place(layer, width - layerW, 0, layerW, height);
+    else if (layerBeside) place(layer, width - layerW + RING, 0, layerW - RING, height);
     else {
-      const top = portrait ? cssH + keysH : roomH;
+      const top = (portrait ? cssH + (keysH ? RING + keysH : 0) : roomH) + RING;
       place(layer, 0, top, width, height - top);
     }
     if (canvas.width !== devW || canvas.height !== devH || (multiple > 1 && (whole.width !== fw * multiple || whole.height !== fh * multiple))) {
@@ -233,15 +236,57 @@
     canvas.focus({ preventScroll: true });
   });
 
+  // ---- Find without a "/" key: the phone's own keyboard -----------------------------------------
+  // "find" opens the search prompt as "/" does and gives the focus to a field out of sight, so that
+  // a phone shows its keyboard. What is typed there goes to the prompt as the keys would: the text
+  // added, a Backspace for each character taken away, Enter and Escape. The prompt itself is drawn
+  // over the picture by web_host.cpp, as for the keys.
+  const findButton = $('find');
+  const findText = $('find-text');
+  let findSent = [];  // the field's characters, as the prompt has them
+  const pushKey = (code) => push({ kind: 1, nums: [translate(code, 0)], text: '' });
+  findButton.addEventListener('click', () => {
+    if (!translate || ended) return;
+    startAudio();
+    showHelp(false);
+    findText.value = '';
+    findSent = [];
+    // Focused at once, in the tap's own handler: a phone shows its keyboard for nothing later.
+    findText.focus({ preventScroll: true });
+    if (promptOpen) pushKey('Escape');  // a prompt open already starts afresh, as the field does
+    push({ kind: 1, nums: [0], text: '/' });
+  });
+  findText.addEventListener('input', () => {
+    const now = [...findText.value];
+    let same = 0;
+    while (same < now.length && same < findSent.length && now[same] === findSent[same]) ++same;
+    for (let i = findSent.length; i > same; --i) pushKey('Backspace');
+    for (const ch of now.slice(same)) push({ kind: 1, nums: [0], text: ch });
+    findSent = now;
+  });
+  findText.addEventListener('keydown', (e) => {
+    if (e.isComposing || !translate || (e.key !== 'Enter' && e.key !== 'Escape')) return;
+    e.preventDefault();
+    pushKey(e.key);
+  });
+  // When the prompt closes, the keys go back to the reader.
+  function findClosed() {
+    findText.value = '';
+    findSent = [];
+    if (document.activeElement === findText) canvas.focus({ preventScroll: true });
+  }
+
   // ---- The focus: a ring while the reader has the keys, "click to read" when it has not -------
   const lostFocus = $('lost-focus');
   const focusShown = () => {
-    const has = document.activeElement === canvas;
+    const has = document.activeElement === canvas || document.activeElement === findText;
     stage.classList.toggle('focused', has);
     lostFocus.hidden = has || ended;
   };
-  canvas.addEventListener('focus', focusShown);
-  canvas.addEventListener('blur', focusShown);
+  for (const el of [canvas, findText]) {
+    el.addEventListener('focus', focusShown);
+    el.addEventListener('blur', focusShown);
+  }
   // A click anywhere but on a control (or on text just selected) gives the keys back to the reader.
   document.addEventListener('click', (e) => {
     if (e.target.closest('button, a, input, select, textarea, summary') || !getSelection().isCollapsed) return;
@@ -400,8 +445,16 @@
   }
   let leaving = false;
   window.addEventListener('popstate', () => {
-    if (leaving) leaving = false;
-    else push({ kind: 3, text: location.hash.slice(1) });
+    if (leaving) {
+      leaving = false;
+      return;
+    }
+    const asked = location.hash.slice(1);
+    // An address typed in while the page runs (an entry that is none of the page's own): the
+    // fragment goes from the address as at a fresh load, the list under it, whether it names a
+    // place or not; a place it names gets its own entry once the reader is there.
+    if (asked && !history.state) history.replaceState(null, '', bare);
+    push({ kind: 3, text: asked });
   });
 
   const resume = $('resume');
@@ -432,6 +485,21 @@
     const go = restart;
     restart = null;
     go();
+  }
+
+  // A wait of the machine: until `start` calls back or a key comes, whichever is first.
+  function waitFor(start) {
+    return new Promise((resolve) => {
+      let done = false;
+      const finish = () => {
+        if (done) return;
+        done = true;
+        wake = null;
+        resolve();
+      };
+      wake = finish;
+      start(finish);
+    });
   }
 
   let line = '';
@@ -472,6 +540,7 @@
     place: placeChanged,
     // The search prompt, which the host draws over the picture; what it found is said.
     prompt(open, text, status) {
+      if (promptOpen && !open) findClosed();
       promptOpen = !!open;
       if (status && status !== promptStatus) {
         announce(text);
@@ -511,19 +580,9 @@
       focusShown();
     },
     // Until the display's next refresh (none come while the tab is hidden) or a key.
-    nextFrame() {
-      return new Promise((resolve) => {
-        let done = false;
-        const finish = () => {
-          if (done) return;
-          done = true;
-          wake = null;
-          resolve();
-        };
-        wake = finish;
-        requestAnimationFrame(finish);
-      });
-    },
+    nextFrame: () => waitFor(requestAnimationFrame),
+    // For `ms` or until a key; in a hidden tab, until a refresh, as above.
+    sleep: (ms) => waitFor(document.hidden ? requestAnimationFrame : (f) => setTimeout(f, ms)),
     restartWanted() {
       return new Promise((resolve) => {
         restart = resolve;

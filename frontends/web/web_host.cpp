@@ -1,8 +1,10 @@
 // The page's host: the same program on the same virtual PC, in a browser tab. The machine runs on
 // the page's one thread; every wait of the machine comes here, and a wait that has to let time
 // pass hands the thread back to the browser (ASYNCIFY) until the display's next refresh or a key,
-// whichever is first. So the machine follows the browser's clock, frames reach the canvas at the
-// display's rate, and a hidden tab, which gets no refreshes, runs nothing at all.
+// whichever is first (until the machine's own deadline before the first screen that waits for a
+// key, the first one shown, and while the guide's keys go in). So the machine follows the
+// browser's clock, frames reach the canvas at the display's rate, and a hidden tab, which gets no
+// refreshes, runs nothing at all.
 //
 // The page script (main.js) passes in `Module.page`, whose methods these calls use: present a
 // frame, show the screen's text, ring the bell, take what the person did, offer a download, say
@@ -92,9 +94,10 @@ EM_JS(int, js_folder_has_entries, (const char* path), {
 EM_JS(void, js_started, (), { Module["page"].started(); });
 EM_JS(void, js_ended, (int exit_code, const char* fault),
       { Module["page"].ended(exit_code, fault ? UTF8ToString(fault) : ""); });
-// The two waits: until the next display refresh or a key, and until the reader asks to start the
-// program again.
+// The waits: until the next display refresh or a key; for `ms` or a key (before the first
+// screen, and while the guide's keys go in); and until the reader asks to start the program again.
 EM_ASYNC_JS(void, js_next_frame, (), { await Module["page"].nextFrame(); });
+EM_ASYNC_JS(void, js_sleep_ms, (double ms), { await Module["page"].sleep(ms); });
 EM_ASYNC_JS(void, js_restart_wanted, (), { await Module["page"].restartWanted(); });
 
 class PageHost : public pc::Host {
@@ -109,9 +112,21 @@ class PageHost : public pc::Host {
 
   void sleep_until(pc::Console& c, pc::Ticks deadline) override {
     if (hand_in(c) || clock_now() >= deadline) return;
+    if (!key_waited_) {
+      // Until the first screen waits for a key nothing is shown (what was drawn goes to the
+      // canvas with that screen), so the machine sleeps to its own deadline, a millisecond or
+      // two away, not to the display's next refresh.
+      sleep_to(deadline);
+      return;
+    }
     show_frame();
     offer_saved_files();
-    js_next_frame();
+    // While the guide's keys are on their way the program takes one a retrace, and a wait for
+    // the display's next refresh, which keeps no step with the machine's retraces, would hold
+    // each of them back by up to a refresh: the machine sleeps to its own deadline then, and the
+    // canvas gets what it drew at each wake.
+    if (guide_ && guide_->navigator().busy()) sleep_to(deadline);
+    else js_next_frame();
     // The guide lays out all ten articles when it is made, which takes a while: not before the
     // first screen that waits for a key has been shown.
     if (!guide_ && key_waited_) guide_.emplace(launcher::GuideOptions{open_, nullptr});
@@ -136,6 +151,8 @@ class PageHost : public pc::Host {
     const pc::Frame& f = c.frame();
     last_frame_ = &f;
     capture(guide_ ? composer_.compose(f, guide_->overlay()) : f);
+    // The picture first, then its text, which takes longer to read off the screen.
+    show_frame();
     show_text(f);
     key_waited_ = true;
     pc::Host::key_wait(c);
@@ -180,6 +197,13 @@ class PageHost : public pc::Host {
   }
 
  private:
+  // Sleeps until the host's clock reads `deadline` (or a key comes); no time at all once it is past.
+  void sleep_to(pc::Ticks deadline) {
+    const pc::Ticks now = clock_now();
+    js_sleep_ms(deadline > now ? static_cast<double>(deadline - now) * (1000.0 / static_cast<double>(pc::kPitHz))
+                               : 0.0);
+  }
+
   static bool read_whole(const std::string& path, std::vector<pc::u8>& out) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0) return false;
@@ -246,6 +270,7 @@ class PageHost : public pc::Host {
         if (const auto k = guide_->pointer(e, *last_frame_)) c.type(*k);
       } else if (kind == 3) {
         guide_->go(launcher::parse_target(text));
+        retell_ = true;  // the page hears the place once there, even where the reader was already
       }
     }
     tell_prompt();
@@ -256,6 +281,7 @@ class PageHost : public pc::Host {
   // keeps.
   void tell_place() {
     const launcher::Place& p = guide_->navigator().seen();
+    if (retell_ && !guide_->navigator().busy()) told_ = retell_ = false;
     if (told_ && p == place_) return;
     place_ = p;
     told_ = true;
@@ -339,6 +365,7 @@ class PageHost : public pc::Host {
   std::vector<pc::KeyToken> guide_keys_;  // asked for at the last frame
   launcher::Place place_;                 // as the page last heard it
   bool told_ = false;
+  bool retell_ = false;  // a place was asked for: tell it once the reader is there
   std::string prompt_line_;
   bool prompt_open_ = false;
 

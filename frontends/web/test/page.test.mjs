@@ -369,7 +369,8 @@ describe('the web page', () => {
       assert.deepEqual(await rowColours(9), [CYAN]);
       assert.deepEqual(await page.evaluate(() => window.__prevented), [true, false]);
     } finally {
-      await page.click('#screen');
+      // Focused without a click: a click on the list opens the entry under it.
+      await page.focus('#screen');
     }
   });
 
@@ -698,10 +699,15 @@ describe('the web page by finger, link and search, at any size', () => {
       return { x: r.x, y: r.y, w: r.width, h: r.height };
     };
     const c = document.getElementById('screen');
-    return { stage: box('stage'), room: box('room'), canvas: [c.width, c.height], ratio: devicePixelRatio,
+    // The focus ring's width: the spread of the stage's shadow while the reader has the keys.
+    const ring = document.getElementById('stage').classList.contains('focused')
+      ? Number(getComputedStyle(document.getElementById('stage')).boxShadow.match(/(\d+(?:\.\d+)?)px\s*$/)?.[1] ?? 0) : 0;
+    return { stage: box('stage'), room: box('room'), ring, canvas: [c.width, c.height], ratio: devicePixelRatio,
              layer: box('text-layer'), keys: document.getElementById('keys').hidden ? null : box('keys') };
   });
   const apart = (a, b) => a.x + a.w <= b.x + 0.5 || b.x + b.w <= a.x + 0.5 || a.y + a.h <= b.y + 0.5 || b.y + b.h <= a.y + 0.5;
+  // The picture with its focus ring round it.
+  const ringed = (f) => ({ x: f.stage.x - f.ring, y: f.stage.y - f.ring, w: f.stage.w + 2 * f.ring, h: f.stage.h + 2 * f.ring });
   // Rows of the machine's frame with something drawn that no row of the canvas over them shows
   // at a third of their brightness or more.
   const lostRows = (page) => page.evaluate(() => {
@@ -732,13 +738,15 @@ describe('the web page by finger, link and search, at any size', () => {
       ['phone in landscape', { ...PHONE, viewport: { width: 851, height: 393 } }, false]]) {
       const page = await open(profile);
       const f = await frame(page);
-      const fits = Math.min(f.room.w - (f.keys && f.room.w > f.room.h ? f.keys.w : 0),
-                            ((f.room.h - (f.keys && f.room.w <= f.room.h ? f.keys.h : 0)) * 4) / 3);
+      assert.ok(f.ring >= 2, `${name}: a focus ring of ${f.ring} px`);
+      // Room for the ring between the picture and the key bar.
+      const fits = Math.min(f.room.w - (f.keys && f.room.w > f.room.h ? f.keys.w + f.ring : 0),
+                            ((f.room.h - (f.keys && f.room.w <= f.room.h ? f.keys.h + f.ring : 0)) * 4) / 3);
       assert.ok(Math.abs(f.stage.w - fits) < 1.5, `${name}: the picture is ${f.stage.w} wide where ${fits} fits`);
       assert.ok(Math.abs(f.stage.w / f.stage.h - 4 / 3) < 0.01, `${name}: ${f.stage.w} x ${f.stage.h} is not 4:3`);
       assert.ok(Math.abs(f.canvas[0] - f.stage.w * f.ratio) < 1, `${name}: the canvas has ${f.canvas[0]} pixels across for ${f.stage.w} CSS px`);
       assert.deepEqual(await lostRows(page), [], `${name}: rows of the frame lost`);
-      if (f.keys) assert.ok(apart(f.stage, f.keys), `${name}: the key bar ${JSON.stringify(f.keys)} over the picture`);
+      if (f.keys) assert.ok(apart(ringed(f), f.keys), `${name}: the key bar ${JSON.stringify(f.keys)} over the picture or its ring`);
       // The scanlines, where a row of the frame has two device pixels or more: darker, no row lost.
       if (f.canvas[1] >= 2 * 480) {
         const light = () => page.evaluate(() => {
@@ -753,8 +761,8 @@ describe('the web page by finger, link and search, at any size', () => {
       }
       await page.getByRole('button', { name: 'show text' }).click();
       const g = await frame(page);
-      assert.ok(apart(g.stage, g.layer) && g.layer.w > 200 && g.layer.h > 100, `${name}: the layer ${JSON.stringify(g.layer)} and the picture ${JSON.stringify(g.stage)}`);
-      if (g.keys) assert.ok(apart(g.keys, g.layer) && apart(g.keys, g.stage), `${name}: the key bar ${JSON.stringify(g.keys)} with the layer`);
+      assert.ok(apart(ringed(g), g.layer) && g.layer.w > 200 && g.layer.h > 100, `${name}: the layer ${JSON.stringify(g.layer)} and the picture ${JSON.stringify(g.stage)} with its ring`);
+      if (g.keys) assert.ok(apart(g.keys, g.layer) && apart(g.keys, ringed(g)), `${name}: the key bar ${JSON.stringify(g.keys)} with the layer`);
       for (const b of g.keys ? await page.locator('#keys button').all() : []) {
         const r = await b.boundingBox();
         assert.ok(r.width >= 44 && r.height >= 44, `${name}: a key of ${r.width} x ${r.height}`);
@@ -870,10 +878,27 @@ describe('the web page by finger, link and search, at any size', () => {
     await page.keyboard.press('End');
     await page.waitForTimeout(300);
     assert.equal(await hash(page), last);
+    // Typed into the address while the page runs: a bad fragment goes to the list and leaves the
+    // address as a fresh load does; a good one opens its place with one entry, so that Back goes
+    // to the list.
+    for (const bad of ['#x', '#12', '#3:0']) {
+      await page.goto(`${origin}/#5:3`);
+      await untilAt(page, '#5:3');
+      await page.goto(`${origin}/${bad}`);
+      await untilMenu(page);
+      await untilAt(page, '');
+    }
+    await page.goto(`${origin}/#5:3`);
+    await untilAt(page, '#5:3');
+    await until(page, () => shown(page), pageText(native.article(5), 2, 22));
+    await page.goBack();
+    await untilMenu(page);
+    await untilAt(page, '');
     await page.context().close();
   });
 
-  it('search: "/" finds a word that is in one article only and brings its line up; "not found" for one that is nowhere', async () => {
+  // A word that is in one article only, and the article and line (0-based) it is on.
+  function onlyWord() {
     const articles = native.entries.map((_, i) => native.article(i));
     const all = articles.map((lines) => lines.join('\n').toLowerCase());
     let word = null, where = null;
@@ -890,6 +915,11 @@ describe('the web page by finger, link and search, at any size', () => {
       }
     }
     assert.ok(word, 'a word found in one article only');
+    return [word, where];
+  }
+
+  it('search: "/" finds a word that is in one article only and brings its line up; "not found" for one that is nowhere', async () => {
+    const [word, where] = onlyWord();
     const page = await open(sized(1280, 800, 1));
     await page.keyboard.press('/');
     await page.keyboard.type(word.toUpperCase());
@@ -907,6 +937,32 @@ describe('the web page by finger, link and search, at any size', () => {
     assert.equal(await hash(page), `#${where[0]}:${where[1] + 1}`, 'not found: the reader stays');
     await page.keyboard.press('Escape');
     await page.keyboard.press('PageDown');
+    await untilAt(page, `#${where[0]}:${where[1] + 21}`);
+    await page.context().close();
+  });
+
+  it('search on a phone: "find" takes the phone\'s own keyboard to the prompt; Enter lands on the line, Escape gives the keys back', async () => {
+    const [word, where] = onlyWord();
+    const page = await open(PHONE);
+    const find = page.getByRole('button', { name: 'find a word' });
+    const r = await find.boundingBox();
+    assert.ok(r.width >= 44 && r.height >= 44, `find: ${r.width} x ${r.height}`);
+    await find.tap();
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'find-text', 'the keyboard types into the field');
+    assert.equal(await page.evaluate(() => document.getElementById('stage').classList.contains('focused')), true, 'the ring stays');
+    // A slip taken back, as a phone's keyboard does it: the field's text replaced.
+    await page.keyboard.type(`${word.slice(0, 3)}x`);
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type(word.slice(3));
+    await until(page, () => page.evaluate(() => document.getElementById('find-text').value), word);
+    await page.keyboard.press('Enter');
+    await untilAt(page, `#${where[0]}:${where[1] + 1}`);
+    assert.ok((await shown(page)).split('\n')[0].includes(word), `the line with ${word} at the top`);
+    await until(page, async () => new RegExp(`^find: ${word}   \\(.+, line ${where[1] + 1}\\)(\n|$)`).test(await said(page)), true);
+    if (shotDir) await page.screenshot({ path: path.join(shotDir, 'phone-find.png') });
+    await page.keyboard.press('Escape');
+    await until(page, () => page.evaluate(() => document.activeElement.id), 'screen');
+    await page.getByRole('button', { name: 'Page down' }).tap();
     await untilAt(page, `#${where[0]}:${where[1] + 21}`);
     await page.context().close();
   });
