@@ -1,6 +1,6 @@
 """tools/check_format on small trees of its own, with the tree's .clang-format: a laid-out tree
 passes; a file off the layout is named with its first differing line, a table between the off and
-on markers is left alone, and the pending files and build folders are not looked at."""
+on markers is left alone, and build folders are not looked at."""
 import os
 import shutil
 import subprocess
@@ -14,7 +14,6 @@ STYLE = os.path.join(HERE, "..", ".clang-format")
 CLEAN = {
     "pc/a.cpp": "int f(int x) { return x + 1; }\n",
     "pc/table.cpp": "// clang-format off\nconst int kTable[] = {\n    1,  2,\n    30, 4,\n};\n// clang-format on\n",
-    "frontends/web/pending.cpp": "int  pending ;\n",  # a branch is editing it
     "build/gen.cpp": "int  generated ;\n",  # a build's output
 }
 
@@ -23,8 +22,6 @@ CASES = [
      ["pc/b.h:3: not laid out as .clang-format says"]),
     ("a table whose markers are gone", {"pc/table.cpp": "const int kTable[] = {\n    1,  2,\n    30, 4,\n};\n"},
      ["pc/table.cpp:2: not laid out as .clang-format says"]),
-    ("a file taken out of a pending folder", {"frontends/common/cp437.cpp": "int  c;\n"},
-     ["frontends/common/cp437.cpp:1: not laid out as .clang-format says"]),
 ]
 
 

@@ -14,10 +14,10 @@ const char* grey_key_name(std::string_view code) {
     const char* name;
   };
   static constexpr Pair kGrey[] = {
-      {"Escape", "Esc"},   {"Enter", "Enter"},     {"NumpadEnter", "KpEnter"}, {"Tab", "Tab"},
-      {"Space", "Space"},  {"Backspace", "Backspace"}, {"ArrowUp", "Up"},     {"ArrowDown", "Down"},
-      {"ArrowLeft", "Left"}, {"ArrowRight", "Right"}, {"Home", "Home"},       {"End", "End"},
-      {"PageUp", "PgUp"},  {"PageDown", "PgDn"},   {"Insert", "Ins"},         {"Delete", "Del"},
+      {"Escape", "Esc"},     {"Enter", "Enter"},         {"NumpadEnter", "KpEnter"}, {"Tab", "Tab"},
+      {"Space", "Space"},    {"Backspace", "Backspace"}, {"ArrowUp", "Up"},          {"ArrowDown", "Down"},
+      {"ArrowLeft", "Left"}, {"ArrowRight", "Right"},    {"Home", "Home"},           {"End", "End"},
+      {"PageUp", "PgUp"},    {"PageDown", "PgDn"},       {"Insert", "Ins"},          {"Delete", "Del"},
   };
   for (const auto& p : kGrey)
     if (p.code == code) return p.name;
