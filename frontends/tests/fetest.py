@@ -1,12 +1,15 @@
 """What the integration tests share (the frontends', the golden runs' and the emulator's):
 polling with a deadline, reading PNG and PPM images, a virtual X server, and the issue's content
 as the build packed it."""
+import atexit
 import json
 import os
 import pathlib
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zlib
 
@@ -204,6 +207,14 @@ def viewer_lines(text, count=20, columns=80):
     lines.append(line)
     lines += [""] * count
     return lines[:count]
+
+
+def scratch_folder(prefix):
+    """A scratch folder of the test's own, removed when the test's process ends, passed or failed
+    (CI fails when a test leaves anything in /tmp)."""
+    tmp = pathlib.Path(tempfile.mkdtemp(prefix=prefix))
+    atexit.register(shutil.rmtree, tmp, True)
+    return tmp
 
 
 def run_main(test):

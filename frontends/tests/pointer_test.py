@@ -17,11 +17,10 @@ import pathlib
 import re
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fetest import check, mismatches, poll, pulsing_pixels, read_png, read_ppm, run_main, start_xvfb  # noqa: E402
+from fetest import check, mismatches, poll, pulsing_pixels, read_png, read_ppm, run_main, scratch_folder, start_xvfb  # noqa: E402
 from tmux_driver import Tmux  # noqa: E402
 
 MODE = sys.argv[1]
@@ -135,7 +134,7 @@ def test_terminal(tmp, ref_text, word, article):
         tmux("send-keys", "-t", "small", "Escape")
         poll("the hints back", lambda: tmux.lines("small")[29] == hints)
     finally:
-        tmux("kill-server", check=False)
+        tmux.stop()
 
 
 def test_window(tmp, ref_shots, word, article):
@@ -238,7 +237,7 @@ def test_window(tmp, ref_shots, word, article):
 
 
 def test():
-    tmp = pathlib.Path(tempfile.mkdtemp(prefix=f"zurg-pointer-{MODE}-"))
+    tmp = scratch_folder(f"zurg-pointer-{MODE}-")
     ref_text, ref_shots = reference(tmp)
     for n in ("open", "moved", "menu"):
         (tmp / f"{n}.json").unlink()

@@ -15,10 +15,9 @@ import pathlib
 import re
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fetest import articles, check, poll, run_main, viewer_lines  # noqa: E402
+from fetest import articles, check, poll, run_main, scratch_folder, viewer_lines  # noqa: E402
 from tmux_driver import Tmux  # noqa: E402
 
 ZURG, CONTENT = sys.argv[1], sys.argv[2]
@@ -40,7 +39,7 @@ def console_font_characters(tmp):
 
 
 def test():
-    tmp = pathlib.Path(tempfile.mkdtemp(prefix="zurg-terminal-display-"))
+    tmp = scratch_folder("zurg-terminal-display-")
     issue = articles(CONTENT)
     tmux = Tmux(tmp, ZURG)
     first = viewer_lines(issue[0]["text"])
@@ -115,7 +114,7 @@ def test():
             poll("the failed save's toast", lambda: " ".join(ln.strip() for ln in other.lines("fail")[29:31]).endswith(
                 f"{note} (in {failing})"))
         finally:
-            other("kill-server", check=False)
+            other.stop()
 
         # ---- A TERM with no entry here: drawn as xterm-256color, said after the end.
         tmux.start("kitty", 80, 30, env={**CLEAN, "TERM": "xterm-kitty", "TERMINFO_DIRS": str(tmp), "TERMINFO": str(tmp)})
@@ -152,7 +151,7 @@ def test():
         check(err == "zurg: no window: the X display :77 does not answer, so zurg draws in the terminal\n",
               f"stderr with a stale DISPLAY: {err!r}")
     finally:
-        tmux("kill-server", check=False)
+        tmux.stop()
 
 
 if __name__ == "__main__":

@@ -139,7 +139,7 @@ def test():
         time.sleep(2.0)
         check(moving.exists() and moving.stat().st_size > 1000, "without --still the pulse wrote nothing")
     finally:
-        tmux("kill-server", check=False)
+        tmux.stop()
         shutil.rmtree(tmp, ignore_errors=True)
 
 

@@ -99,7 +99,7 @@ def test():
         check((tmp / "intr.before").read_text() == (tmp / "intr.after").read_text(),
               "the terminal's settings were not restored after Ctrl+C")
     finally:
-        tmux("kill-server", check=False)
+        tmux.stop()
         shutil.rmtree(tmp, ignore_errors=True)
 
 

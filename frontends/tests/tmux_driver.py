@@ -3,11 +3,42 @@ size with a given environment, the pane read back as text."""
 import pathlib
 import shlex
 import subprocess
+import time
+
+
+def descendants(pid):
+    """The processes under `pid`, children first."""
+    try:
+        kids = [int(k) for k in pathlib.Path(f"/proc/{pid}/task/{pid}/children").read_text().split()]
+    except OSError:
+        return []
+    return kids + [d for k in kids for d in descendants(k)]
+
+
+def running(pid):
+    """Whether `pid` is a process that has not yet ended (a zombie has)."""
+    try:
+        return pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 class Tmux:
     def __init__(self, tmp, zurg):
         self.sock, self.tmp, self.zurg = str(tmp / "tmux.sock"), tmp, zurg
+
+    def stop(self):
+        """Ends the server and waits (5 s at most) for the programs of its panes to end: a zurg
+        that keeps its place on the way out must not write into the test's folder after the
+        test has removed it."""
+        pids = []
+        for pane in self("list-panes", "-a", "-F", "#{pane_pid}", check=False).split():
+            pids.append(int(pane))
+            pids += descendants(int(pane))
+        self("kill-server", check=False)
+        deadline = time.monotonic() + 5
+        while any(running(p) for p in pids) and time.monotonic() < deadline:
+            time.sleep(0.02)
 
     def __call__(self, *args, check=True):
         r = subprocess.run(["tmux", "-S", self.sock, "-f", "/dev/null", *args], capture_output=True, text=True)

@@ -12,10 +12,9 @@ import os
 import pathlib
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fetest import Failure, check, poll, pulsing_pixels, read_png, read_ppm, run_main, start_xvfb, stop_all  # noqa: E402
+from fetest import Failure, check, poll, pulsing_pixels, read_png, read_ppm, run_main, scratch_folder, start_xvfb, stop_all  # noqa: E402
 
 ZURG, XHELPER = sys.argv[1], sys.argv[2]
 TITLE = "ZuRG issue 2"
@@ -158,7 +157,7 @@ def box_at(shot, view, row, first, last):
 
 
 def test():
-    tmp = pathlib.Path(tempfile.mkdtemp(prefix="zurg-display-"))
+    tmp = scratch_folder("zurg-display-")
     subprocess.run([ZURG, "--headless", "--keys", "wait:1000 shot:menu.png Down Enter wait:500 shot:viewer.png"],
                    cwd=tmp, check=True)
     menu, viewer = read_png(tmp / "menu.png"), read_png(tmp / "viewer.png")
