@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "frontends/app/guide.h"
+#include "frontends/app/reader_session.h"
 #include "frontends/app/reader_view.h"
 #include "frontends/app/run_reader.h"
 #include "frontends/common/cp437.h"
@@ -747,13 +748,7 @@ int run(const kit::Settings& s) {
   std::signal(SIGPIPE, SIG_IGN);
 
   TerminalHost host(s, guide, caps, glyphs);
-  const kit::RealtimeHost::Ending e = host.session([&] {
-    kit::RealtimeHost::Ending e;
-    const launcher::Outcome o = launcher::run_reader(host, s.config);
-    if (o.ended) e.status = o.exit_code;
-    if (!o.fault.empty()) e = {1, "the machine stopped: " + o.fault};
-    return e;
-  });
+  const kit::RealtimeHost::Ending e = launcher::run_reader_session(host, s.config);
   host.end();
   if (!host.stdout_bytes().empty()) write_all(1, host.stdout_bytes().data(), host.stdout_bytes().size());
   if (!instead.empty()) std::fprintf(stderr, "zurg: %s\n", instead.c_str());

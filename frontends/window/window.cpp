@@ -19,6 +19,7 @@
 #include <string>
 
 #include "frontends/app/guide.h"
+#include "frontends/app/reader_session.h"
 #include "frontends/app/run_reader.h"
 #include "frontends/window/host.h"
 #include "frontends/window/view.h"
@@ -137,13 +138,7 @@ int run(const kit::Settings& s) {
     WindowHost host(s, guide, win, std::move(presenter), size.w, size.h);
     live::Trace trace;
     if (trace.on()) std::fprintf(stderr, "zurg: drawing with %s\n", host.presenter_name());
-    const kit::RealtimeHost::Ending e = host.session([&] {
-      kit::RealtimeHost::Ending e;
-      const launcher::Outcome o = launcher::run_reader(host, s.config);
-      if (o.ended) e.status = o.exit_code;
-      if (!o.fault.empty()) e = {1, "the machine stopped: " + o.fault};
-      return e;
-    });
+    const kit::RealtimeHost::Ending e = launcher::run_reader_session(host, s.config);
     host.end();
     if (!e.error.empty()) std::fprintf(stderr, "zurg: %s\n", e.error.c_str());
     if (host.waiter().failures())
