@@ -144,9 +144,11 @@ def pulsing_pixels(zurg, tmp):
 
 
 def start_xvfb(tmp, screen="1280x1024x24"):
-    """A virtual X server on a free display number: (its process, ":N"). Its log is tmp/xvfb.log."""
+    """A virtual X server on a free display number: (its process, ":N"). Its log is tmp/xvfb.log.
+    It does not reset when its last client leaves: a reset drops the connections made meanwhile,
+    and the tests' own short-lived clients (xdotool, a window just closed) come and go."""
     r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-noreset", "-screen", "0", screen, "-nolisten", "tcp"],
                             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=open(tmp / "xvfb.log", "wb"))
     os.close(w)
     number = b""

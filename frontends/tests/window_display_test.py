@@ -197,9 +197,10 @@ def run_screen(tmp, screen, menu, viewer):
             subprocess.run(["xdotool", "key", *keys], env=env, check=True)
 
         def client_size(wid):
+            """The window's size once it is shown (the window manager has mapped it), else None."""
             out = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True).stdout
             get = {k.strip(): v.strip() for k, _, v in (ln.partition(":") for ln in out.splitlines())}
-            return int(get.get("Width", 0)), int(get.get("Height", 0))
+            return (int(get.get("Width", 0)), int(get.get("Height", 0))) if get.get("Map State") == "IsViewable" else None
 
         def shows(wid, ref, size, skip_rows=(), crt=False):
             s = shot(wid)
@@ -270,7 +271,16 @@ def run_screen(tmp, screen, menu, viewer):
         whole = max(1, min(2, sw // 640, (sh - 40) // 480))
         # Its size (the picture at whole multiples is the older window test's): at 1280 wide
         # the frame's border reaches past the display, where the window cannot be read back.
-        poll(f"{sw}x{sh}: the window at {whole}x", lambda: client_size(wid) == (640 * whole, 480 * whole))
+        seen = []
+
+        def at_whole():
+            seen[:] = [client_size(wid)]
+            return seen[0] == (640 * whole, 480 * whole)
+
+        try:
+            poll(f"the window at {whole}x", at_whole, timeout=20)
+        except Failure:
+            raise Failure(f"the window at {whole}x: it is {seen[0] or 'not shown'}") from None
         p.terminate()
         p.wait(timeout=5)
         p = start("--window")
@@ -285,6 +295,11 @@ def run_screen(tmp, screen, menu, viewer):
         p.wait(timeout=5)
         wm.terminate()
         wm.wait(timeout=5)
+    except (Failure, subprocess.TimeoutExpired) as e:
+        said = (work / "zurg.err").read_text(errors="replace")[-600:] if (work / "zurg.err").exists() else ""
+        server = "running" if xvfb.poll() is None else f"ended with status {xvfb.returncode}"
+        log = (work / "xvfb.log").read_text(errors="replace")[-400:]
+        raise Failure(f"{sw}x{sh}: {e}; the windows said: {said!r}; Xvfb {server}, its log: {log!r}") from None
     finally:
         stop_all(procs, xvfb)
 

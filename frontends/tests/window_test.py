@@ -4,8 +4,8 @@ menu as the headless run draws it, the second article after Down and Enter, save
 on F12 and tells it in the title, tells a saved article there too (the picture unchanged),
 copies the visible text to the clipboard, goes full screen and back by itself, asks to be no
 smaller than the picture and scales it down smoothly when it is, ends with status 0 when it is
-closed, 143 at SIGTERM and 130 at SIGINT, and ends at a second SIGTERM when its display server
-is frozen.
+closed, 143 at SIGTERM and 130 at SIGINT, ends at a second SIGTERM when its display server
+is frozen, and says one line and ends with status 1 when its display server goes away.
 
 usage: window_test.py ZURG XHELPER IMAGE_JSON"""
 import os
@@ -213,6 +213,23 @@ def test():
         xvfb.send_signal(signal.SIGCONT)
         frozen = False
         print((tmp / "zurg.err").read_text(), end="")
+
+        # The display server goes away under a running window: one line of its own (not the
+        # X library's paragraph) and status 1.
+        quiet = {k: v for k, v in env.items() if k != "ZURG_TRACE"}
+        p = subprocess.Popen([ZURG, "--window", "--scale", "1"], cwd=tmp, env=quiet, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
+        procs.append(p)
+        wid = poll("the window before its server goes", window_id)
+        poll("the menu before its server goes", lambda: shows(wid, menu))
+        xvfb.kill()
+        xvfb.wait()
+        try:
+            err = p.communicate(timeout=5)[1].decode("latin-1")
+        except subprocess.TimeoutExpired:
+            raise Failure("the window did not end when its display server went away")
+        check(p.returncode == 1, f"the display server gone: status {p.returncode}: {err!r}")
+        check(err == "zurg: the connection to the X display was lost\n", f"the display server gone: said {err!r}")
     finally:
         if frozen:
             xvfb.send_signal(signal.SIGCONT)

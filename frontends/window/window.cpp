@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,30 @@ namespace {
 struct SdlSession {
   ~SdlSession() { sdl().SDL_Quit(); }
 };
+
+// libX11 ends the process when its connection fails, a lost server or an allocation that failed
+// inside it, after printing a paragraph of its own; the window says one line, as for every other
+// failure, and ends with status 1. Nothing can be drawn or put back over a dead connection, and
+// libX11 must not be called again, so the line is written and the process ends at once.
+int on_x_connection_lost(void*) {
+  static const char kOutOfMemory[] = "zurg: out of memory\n";
+  static const char kLost[] = "zurg: the connection to the X display was lost\n";
+  const bool memory = errno == ENOMEM;
+  const char* line = memory ? kOutOfMemory : kLost;
+  const size_t n = memory ? sizeof kOutOfMemory - 1 : sizeof kLost - 1;
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, n);
+  ::_exit(1);
+}
+
+// Set in the libX11 that SDL's X11 driver is about to load (the same library, so the same
+// handler); kept loaded, as the handler lives in it for the rest of the process.
+void catch_x_connection_errors() {
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!x11) return;  // SDL will say what it finds
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(::dlsym(x11, "XSetIOErrorHandler"))) set(on_x_connection_lost);
+}
 
 }  // namespace
 
@@ -55,6 +80,7 @@ int run(const kit::Settings& s) {
     }
     if (has_x != has_w) sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, has_x ? "x11" : "wayland");
   }
+  if (const char* x = std::getenv("DISPLAY"); x && *x) catch_x_connection_errors();
   sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   sdl().SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   sdl().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
