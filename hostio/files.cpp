@@ -186,6 +186,7 @@ bool NewFile::link_as(const std::string& name) {
   std::string temp;
   const int copy = make_temporary(dir_fd_, temp);
   if (copy < 0) return false;
+  ::flock(copy, LOCK_EX | LOCK_NB);  // being written, as make() marks its own
   char buf[65536];
   off_t at = 0;
   for (;;) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,9 @@ std::vector<std::string> names_in(const fs::path& dir) {
   std::sort(v.begin(), v.end());
   return v;
 }
+
+// Whether this runs as on a host where new files have names from the start (fs_without.cpp).
+bool named_temporaries() { return std::getenv("ZURG_FS_WITHOUT") != nullptr; }
 
 // A key script that opens article 1 (the longest, over 16 KiB) and saves it `saves` times.
 std::string saving_script(int saves) {
@@ -209,7 +213,13 @@ TEST(Races, KilledAtAnyMomentLeavesTheOlderOrTheWholeNewerFile) {
     EXPECT_GE(rounds, 20);
     ASSERT_EQ(finish(start(dir.path(), c.first)), 0);
     std::vector<std::string> after, want;
-    for (const auto& f : files_below(dir.path())) after.push_back(f.first);
+    for (const auto& [name, bytes] : files_below(dir.path())) {
+      // Where new files are named temporaries from the start (fallback.* in CMakeLists.txt), a
+      // kill between making one and marking it as being written leaves it empty, and an empty one
+      // is removed only once a minute old: it may be another writer's, not yet marked.
+      if (named_temporaries() && hidden(name) && bytes.empty()) continue;
+      after.push_back(name);
+    }
     for (const auto& f : older) want.push_back(f.first);
     EXPECT_EQ(after, want) << "after " << rounds << " rounds, " << left << " hidden temporaries seen after kills";
     std::printf("%s: %d rounds, %d hidden temporaries seen after kills\n", c.what, rounds, left);

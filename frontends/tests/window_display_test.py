@@ -10,6 +10,7 @@ panel on ?, gone at the next key, which does nothing else.
 usage: window_display_test.py ZURG XHELPER"""
 import os
 import pathlib
+import shlex
 import subprocess
 import sys
 
@@ -263,8 +264,12 @@ def run_screen(tmp, screen, menu, viewer):
         # Under a window manager: opened as large as fits under the title bar, and at a whole
         # multiple with --scale; made larger, the picture at the fraction that fits; full screen
         # fills the display.
-        wm = start("--sm-disable", cmd="openbox")
-        poll("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+        # Openbox runs its start-up command once it has taken over the screen and is about to take
+        # requests (the supporting-WM property comes earlier, and a window mapped before then could
+        # be left unmanaged, never shown).
+        ready = work / "openbox.ready"
+        wm = start("--sm-disable", "--startup", "touch " + shlex.quote(str(ready)), cmd="openbox")
+        poll("the window manager", lambda: ready.exists() and "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout, timeout=20)
         p = start("--window", "--scale", "2")
         wid = poll("the window at 2x", window_id)
