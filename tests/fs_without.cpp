@@ -42,13 +42,13 @@ using OpenAt = int (*)(int, const char*, int, ...);
 using Open = int (*)(const char*, int, ...);
 
 // The mode argument, which is there only with O_CREAT or O_TMPFILE.
-#define ZURG_MODE_ARG(flags, mode)    \
-  mode_t mode = 0;                    \
+#define ZURG_MODE_ARG(flags, mode) \
+  mode_t mode = 0; \
   if ((flags & O_CREAT) || unnamed(flags)) { \
-    va_list ap;                       \
-    va_start(ap, flags);              \
-    mode = va_arg(ap, mode_t);        \
-    va_end(ap);                       \
+    va_list ap; \
+    va_start(ap, flags); \
+    mode = va_arg(ap, mode_t); \
+    va_end(ap); \
   }
 
 }  // namespace
