@@ -41,75 +41,61 @@ F next(const char* name) {
 using OpenAt = int (*)(int, const char*, int, ...);
 using Open = int (*)(const char*, int, ...);
 
-// The mode argument, which is there only with O_CREAT or O_TMPFILE.
-#define ZURG_MODE_ARG(flags, mode) \
+int refuse(int err) {
+  errno = err;
+  return -1;
+}
+
+// An open's start: its mode argument, which is there only with O_CREAT or O_TMPFILE, and the
+// refusal of an unnamed file.
+#define ZURG_OPEN_START(flags) \
   mode_t mode = 0; \
-  if ((flags & O_CREAT) || unnamed(flags)) { \
+  if (((flags)&O_CREAT) || unnamed(flags)) { \
     va_list ap; \
     va_start(ap, flags); \
     mode = va_arg(ap, mode_t); \
     va_end(ap); \
-  }
+  } \
+  if (unnamed(flags) && without("unnamed")) return refuse(EOPNOTSUPP);
 
 }  // namespace
 
 extern "C" {
 
 int openat(int dir, const char* path, int flags, ...) {
-  ZURG_MODE_ARG(flags, mode)
-  if (unnamed(flags) && without("unnamed")) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
+  ZURG_OPEN_START(flags)
   static const OpenAt real = next<OpenAt>("openat");
   return real(dir, path, flags, mode);
 }
 
 int openat64(int dir, const char* path, int flags, ...) {
-  ZURG_MODE_ARG(flags, mode)
-  if (unnamed(flags) && without("unnamed")) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
+  ZURG_OPEN_START(flags)
   static const OpenAt real = next<OpenAt>("openat64");
   return real(dir, path, flags, mode);
 }
 
 int open(const char* path, int flags, ...) {
-  ZURG_MODE_ARG(flags, mode)
-  if (unnamed(flags) && without("unnamed")) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
+  ZURG_OPEN_START(flags)
   static const Open real = next<Open>("open");
   return real(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-  ZURG_MODE_ARG(flags, mode)
-  if (unnamed(flags) && without("unnamed")) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
+  ZURG_OPEN_START(flags)
   static const Open real = next<Open>("open64");
   return real(path, flags, mode);
 }
 
 int linkat(int old_dir, const char* old_path, int new_dir, const char* new_path, int flags) {
-  if (without("proc") && (((flags & AT_EMPTY_PATH) && old_path && !*old_path) || in_proc_fd(old_path))) {
-    errno = ENOENT;
-    return -1;
-  }
+  if (without("proc") && (((flags & AT_EMPTY_PATH) && old_path && !*old_path) || in_proc_fd(old_path)))
+    return refuse(ENOENT);
   using LinkAt = int (*)(int, const char*, int, const char*, int);
   static const LinkAt real = next<LinkAt>("linkat");
   return real(old_dir, old_path, new_dir, new_path, flags);
 }
 
 int access(const char* path, int mode) {
-  if (without("proc") && in_proc_fd(path)) {
-    errno = ENOENT;
-    return -1;
-  }
+  if (without("proc") && in_proc_fd(path)) return refuse(ENOENT);
   using Access = int (*)(const char*, int);
   static const Access real = next<Access>("access");
   return real(path, mode);

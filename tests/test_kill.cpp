@@ -72,7 +72,7 @@ std::vector<std::string> names_in(const fs::path& dir) {
   return v;
 }
 
-// Whether this runs as on a host where new files have names from the start (fs_without.cpp).
+// Whether this runs as on a host where new files go through named temporaries (fs_without.cpp).
 bool named_temporaries() { return std::getenv("ZURG_FS_WITHOUT") != nullptr; }
 
 // A key script that opens article 1 (the longest, over 16 KiB) and saves it `saves` times.
